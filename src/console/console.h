@@ -1,0 +1,85 @@
+// The console: everything the calculator shows and reads.
+//
+// The print operations place texts and numbers on the screen model or, when
+// standard output is redirected, write their bytes to it; PromptReal reads
+// one number through the line editor. All of the console's state lives in
+// one Console object.
+#ifndef CLASSNO_CONSOLE_CONSOLE_H_
+#define CLASSNO_CONSOLE_CONSOLE_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "console/keys.h"
+#include "console/real_arith.h"
+#include "console/screen.h"
+#include "console/streams.h"
+#include "console/text.h"
+
+namespace classno {
+
+// What the console works on. `screen` is the model of the terminal's screen,
+// null when there is no terminal; `keys` gives the typed keys (from the
+// terminal, or translated from redirected standard input).
+struct ConsoleDevices {
+  ByteOutput* output = nullptr;   // standard output
+  KeySource* keys = nullptr;
+  Screen* screen = nullptr;
+  bool input_redirected = true;
+  bool output_redirected = true;
+  // Called when the screen model should be brought to the terminal now
+  // (before a long computation, before waiting for a key).
+  std::function<void()> refresh;
+};
+
+class Console {
+ public:
+  // The line width W of the console.
+  static constexpr int kLineWidth = 80;
+
+  explicit Console(ConsoleDevices devices);
+
+  // --- The print operations ---------------------------------------------------
+  // Each is one item: before it, when the line already holds W columns or
+  // more, the line ends (the fit rule); nothing is written between items.
+  void PrintText(Text text);
+  void PrintTextLine(Text text);
+  // FormatReal(value) and one blank.
+  void PrintReal(Real value);
+  void PrintRealLine(Real value);
+
+  // --- The numeric input --------------------------------------------------------
+  // Shows `prompt`, "?" and a blank, reads one line and converts it; asks
+  // again after a line that is not exactly one number. Returns only an
+  // accepted value; a break or the end of redirected input is raised as a
+  // RunTimeError (kBreakCode, kInputPastEnd).
+  Real PromptReal(Text prompt);
+
+  // --- Console primitives ---------------------------------------------------------
+  void WriteText(Text text);
+  void WriteByte(std::uint8_t byte);
+  void EndLine();
+  void Bell();
+  // Writes everything queued for standard output and brings the screen
+  // model to the terminal.
+  void Flush();
+
+  bool InputRedirected() const { return devices_.input_redirected; }
+  bool OutputRedirected() const { return devices_.output_redirected; }
+  Screen* GetScreen() const { return devices_.screen; }
+  ByteOutput& Output() const { return *devices_.output; }
+  KeySource& Keys() const { return *devices_.keys; }
+
+ private:
+  void PrintItem(Text item, bool line_end);
+  void ShowRejection(std::uint16_t error_code);
+
+  ConsoleDevices devices_;
+  int redirected_column_ = 1;
+  std::uint8_t held_lead_ = 0;  // a lead byte waiting for its second byte
+};
+
+}  // namespace classno
+
+#endif  // CLASSNO_CONSOLE_CONSOLE_H_

@@ -1,0 +1,60 @@
+// Numbered run-time errors: the program's one kind of failure.
+//
+// RaiseError throws a RunTimeError carrying the error code and the place in
+// the program's own code that raised it. The numeric input catches the errors
+// of the conversion of a typed line and asks again; every other RunTimeError
+// travels to the top, where the report is written and the program ends.
+#ifndef CLASSNO_CONSOLE_ERRORS_H_
+#define CLASSNO_CONSOLE_ERRORS_H_
+
+#include <cstdint>
+#include <source_location>
+
+namespace classno {
+
+// Error codes: the low byte is the number, the high byte the class
+// (0 for the plain numbered errors 1-255).
+enum ErrorNumber : std::uint16_t {
+  kSyntaxError = 2,          // 構文に誤りがあります
+  kIllegalArgument = 5,      // 引数が許される範囲ではありません
+  kOverflow = 6,             // 計算結果がオーバーフローしました
+  kDivisionByZero = 11,      // 0 で除算しました
+  kTypeMismatch = 13,        // 変数,式の型が一致しません
+  kDeviceTimeout = 24,       // デバイスから応答がありません
+  kDeviceFault = 25,         // デバイスが異常です
+  kOutOfPaper = 27,          // 用紙がありません
+  kDeviceIoError = 57,       // I/O デバイス に異常があります
+  kDiskFull = 61,            // ディスクがいっぱいです
+  kInputPastEnd = 62,        // ファイルの終わりに達しました
+  kDeviceUnavailable = 68,   // デバイスが準備されていません
+  kWriteProtected = 70,      // ファイル･ディスクが書き込み禁止です
+  kDiskNotReady = 71,        // ディスクが準備されていません
+  kDiskMediaError = 72,      // ディスクが異常です
+  kBreakCode = 0x800D,       // the code of a break (Ctrl-C at the prompt)
+};
+
+// A stable pair of 16-bit values naming one place in the program's code,
+// printed as SSSS:OOOO.
+struct CodeAddress {
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+  friend bool operator==(const CodeAddress&, const CodeAddress&) = default;
+};
+
+// The same source place gives the same address in every run and every build
+// of the same source.
+CodeAddress CodeAddressOf(const std::source_location& where);
+
+struct RunTimeError {
+  std::uint16_t code = 0;
+  CodeAddress address;
+};
+
+// Never returns: throws RunTimeError{code, CodeAddressOf(where)}.
+[[noreturn]] void RaiseError(
+    std::uint16_t code,
+    const std::source_location& where = std::source_location::current());
+
+}  // namespace classno
+
+#endif  // CLASSNO_CONSOLE_ERRORS_H_

@@ -1,0 +1,133 @@
+// The screen: a headless model of the text screen that a terminal back end
+// mirrors.
+//
+// A grid of W columns by H rows of cells, the output position, the scroll
+// area (rows 1 to H - 1; row H never scrolls), the cursor and the bell. Rows
+// and columns count from 1. Every write marks the cells it changes dirty; a
+// back end draws the dirty cells and clears the marks (TakeDirty), after
+// first replaying the scrolls of the scroll area that happened since it last
+// looked (TakeScrolls), so the terminal's contents move exactly as the
+// model's did.
+#ifndef CLASSNO_CONSOLE_SCREEN_H_
+#define CLASSNO_CONSOLE_SCREEN_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace classno {
+
+enum class CellKind : std::uint8_t {
+  kUnknown,    // never written by this program: whatever the terminal showed
+  kSingle,     // a single-byte character in one cell
+  kLeadHalf,   // left half of a double-byte character (holds both bytes)
+  kTrailHalf,  // right half of a double-byte character
+};
+
+struct Cell {
+  std::uint8_t lead = ' ';   // the byte of a single-byte character, or the lead byte
+  std::uint8_t trail = 0;    // the second byte of a double-byte character
+  CellKind kind = CellKind::kUnknown;
+  bool dirty = false;
+};
+
+enum class CursorShape : std::uint8_t { kBlock, kUnderline };
+
+class Screen {
+ public:
+  // The output position starts at (row, column) and is kept inside the grid.
+  Screen(int width, int height, int row, int column);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  // --- The output position and the console output of text ------------------
+
+  // Row 1..H; column 1..W + 1 (W + 1: the row is full, the next character
+  // goes to the next row; the visible cursor then stands on column W).
+  int Row() const { return row_; }
+  int Column() const { return column_; }
+  void SetOutputPosition(int row, int column);
+
+  // One byte at the output position: a lead byte is held until the byte
+  // after it arrives; a single-byte character goes to the next row first
+  // when the column is W + 1, a double-byte one when fewer than two columns
+  // are left (the column W it skips keeps what it showed).
+  void WriteByte(std::uint8_t byte);
+  // The end of one text: a lead byte still held is shown alone.
+  void EndText();
+  // The line end: column 1; below the scroll area the row becomes H - 1 and
+  // the area scrolls; on its bottom row the area scrolls; otherwise the row
+  // grows by 1. Clears nothing.
+  void EndLine();
+
+  // --- Cell primitives (the line editor draws with these) -------------------
+
+  // Writing over one half of a double-byte character turns its other half
+  // into a blank.
+  void PutSingle(int row, int column, std::uint8_t byte);
+  // Requires column < W.
+  void PutDouble(int row, int column, std::uint8_t lead, std::uint8_t trail);
+  // Rows 2..H-1 move up one row; row 1's contents are lost; row H-1 becomes
+  // blanks; row H is not touched.
+  void ScrollArea();
+
+  const Cell& At(int row, int column) const;
+  // The bytes of one row as shown (a double-byte character as its two
+  // bytes, an unknown cell as a blank), for tests and diagnostics.
+  std::string RowText(int row) const;
+
+  // --- The cursor, the bell and the label row --------------------------------
+
+  void PlaceCursor(int row, int column);
+  int CursorRow() const { return cursor_row_; }
+  int CursorColumn() const { return cursor_column_; }
+  void SetCursorVisible(bool visible) { cursor_visible_ = visible; }
+  bool CursorVisible() const { return cursor_visible_; }
+  void SetCursorShape(CursorShape shape) { cursor_shape_ = shape; }
+  CursorShape Shape() const { return cursor_shape_; }
+
+  void Bell() { ++bells_; }
+  // The function-key label row on row H (blank labels), switched by CTRL+T.
+  void SetLabelRowShown(bool shown) { label_row_shown_ = shown; }
+  bool LabelRowShown() const { return label_row_shown_; }
+
+  // --- Resizing --------------------------------------------------------------
+
+  // A new grid size (the window changed): cells inside both grids are kept,
+  // the output position and the cursor are kept inside the new grid, and
+  // every cell is marked dirty.
+  void Resize(int width, int height);
+
+  // --- What a back end takes ---------------------------------------------------
+
+  // Scrolls of the scroll area since the last call.
+  int TakeScrolls();
+  // Bells since the last call.
+  int TakeBells();
+  bool AnyDirty() const;
+  // Clears every dirty mark (after the back end drew them).
+  void ClearDirty();
+
+ private:
+  Cell& CellAt(int row, int column);
+  void Newline();
+
+  int width_;
+  int height_;
+  int row_;
+  int column_;
+  std::uint8_t held_lead_ = 0;
+  std::vector<Cell> cells_;
+  int cursor_row_;
+  int cursor_column_;
+  bool cursor_visible_ = false;
+  CursorShape cursor_shape_ = CursorShape::kBlock;
+  bool label_row_shown_ = false;
+  int scrolls_ = 0;
+  int bells_ = 0;
+};
+
+}  // namespace classno
+
+#endif  // CLASSNO_CONSOLE_SCREEN_H_
