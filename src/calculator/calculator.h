@@ -1,0 +1,120 @@
+// The class-number calculator: the prime table and trial division, the
+// factorisation of odd numbers, the search for the next fundamental
+// discriminant D = -N and its report, the Kronecker symbol (D/a) and the
+// class number h(D) from Dirichlet's class number formula, and the main loop
+// that ties them to the console.
+//
+// All of the calculator's variables are members of one Calculator; every
+// value is a Real and follows the arithmetic rules of console/real_arith.h.
+// The variables are public and keep the names of the number theory, so that
+// a routine's effect can be read off (and set up) directly; the routines
+// exchange values through them.
+#ifndef CLASSNO_CALCULATOR_CALCULATOR_H_
+#define CLASSNO_CALCULATOR_CALCULATOR_H_
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "console/console.h"
+#include "console/real_arith.h"
+
+namespace classno {
+
+class Calculator {
+ public:
+  // The largest number the search examines.
+  static constexpr Real kSearchLimit = 1000000;
+
+  explicit Calculator(Console& console);
+
+  // --- Main loop (main_loop.cc) ----------------------------------------------
+  // Builds the prime table (printing its count line), then repeats: banner,
+  // one number N from the console, the search, the report and the class
+  // number. Returns when the number typed is 0. A break or a fatal run-time
+  // error arrives as a RunTimeError and is passed on.
+  void MainLoop();
+  // The five banner texts and a blank line.
+  void ShowBanner();
+
+  // --- Prime table (prime_table.cc) --------------------------------------------
+  // Fills PrimeTable with the 550 primes below 4000 and LastPrimeIndex with
+  // 549, then prints the count line " 549  :  3989 ".
+  void BuildPrimeTable();
+  // The smallest prime of PrimeTable from 3 up that divides x, or 1 when none
+  // does up to the square root of x: 1 for x = 1, for odd primes and for
+  // every negative x. 2 is never tried.
+  Real SmallestOddFactor(Real x);
+
+  // --- Factorisation (factor.cc) -----------------------------------------------
+  // K and M with x = 2^K * M and M odd. Requires: x != 0.
+  void SplitPowerOfTwo(Real x);
+  // FactorCount distinct odd factors of x in FactorList(1..FactorCount),
+  // increasing, with their exponents in ExponentList. x = 1, an odd prime and
+  // a negative x give the one entry x with exponent 1.
+  void FactorOdd(Real x);
+
+  // --- Fundamental discriminant (discriminant.cc) ------------------------------
+  // Advances N by 1 until -N is a fundamental discriminant: true with N the
+  // number found, false when N passes 1,000,000 or is negative (nothing is
+  // searched for a negative N).
+  bool FindFundamental();
+  // Prints "Grundzahl..." with N, the power of two and the odd factors (or
+  // "prime"), and keeps K2 and M2 for the Kronecker symbol.
+  void ReportDiscriminant();
+
+  // --- Kronecker symbol (kronecker.cc) -----------------------------------------
+  // Chi2 = (D/2) for D = -N: 0 when 4 divides D, 1 for D = 1 mod 8, -1 for
+  // D = 5 mod 8.
+  void SetUpChi2();
+  // (D/a) for D = -N, from K2, M2 and Chi2. Requires: a whole, a >= 2.
+  Real KroneckerTerm(Real a);
+  // The Jacobi symbol (u0/v0), 0 when they share a factor. Requires: v0 odd
+  // and >= 1.
+  Real JacobiSymbol(Real u0, Real v0);
+  // Euclid's greatest common divisor of two positive Reals.
+  Real Gcd(Real a, Real b);
+
+  // --- Class number (class_number.cc) ------------------------------------------
+  // Sets up Chi2, computes H = h(D) and prints the class-number line and a
+  // blank line. Requires: ReportDiscriminant for the same N.
+  void ClassNumber();
+  // The sum of (D/a) over the whole a with 1 <= a < N/2, from the complete
+  // multiplicativity of the symbol: KroneckerTerm is evaluated at the primes
+  // only. Requires: K2, M2 and Chi2 set up for N.
+  Real ClassNumberSum();
+  // The same sum term by term, as the class number formula reads: H = 1 for
+  // a = 1, then a = 2, 3, ... while a + 1 < N/2, the term for a = 2 always
+  // included. Equal to ClassNumberSum() for every N >= 5.
+  Real ClassNumberSumLiteral();
+
+  // --- The calculator's variables ----------------------------------------------
+  Real N = 0;  // the number typed, advanced by the search; D = -N
+
+  std::array<Real, 601> PrimeTable{};
+  Real LastPrimeIndex = 0;
+
+  std::array<Real, 21> FactorList{};    // entries 1..FactorCount
+  std::array<Real, 21> ExponentList{};  // entries 1..FactorCount
+  Real FactorCount = 0;
+
+  Real K = 0, M = 0;    // the last SplitPowerOfTwo: 2^K * M
+  Real R = 0, Q = 0;    // the search: -N mod 4, (-N/4) mod 4
+  Real K2 = 0, M2 = 0;  // N = 2^K2 * M2 for the Kronecker symbol
+  Real Chi2 = 0;        // (D/2)
+
+  // One Kronecker term: a = 2^KA * MA, S1 = (-1/MA), S2 = (2/MA),
+  // J = (M2/MA), the term T.
+  Real KA = 0, MA = 0, S1 = 0, S2 = 0, J = 0, T = 0;
+
+  Real H = 0;  // the class-number sum, then h(D)
+  Real A = 0;  // its summation index
+
+ private:
+  Console& console_;
+  std::vector<Real> terms_;  // (D/a) for a = 0, 1, 2, ... in ClassNumberSum
+};
+
+}  // namespace classno
+
+#endif  // CLASSNO_CALCULATOR_CALCULATOR_H_

@@ -1,0 +1,44 @@
+// The table of the primes below 4000 and trial division by it.
+#include "calculator/calculator.h"
+
+#include "console/messages.h"
+
+namespace classno {
+
+void Calculator::BuildPrimeTable() {
+  PrimeTable[0] = 2;
+  PrimeTable[1] = 3;
+  PrimeTable[2] = 5;
+  PrimeTable[3] = 7;
+  PrimeTable[4] = 11;
+  LastPrimeIndex = 4;
+  // Every composite odd candidate below 4000 has a prime factor of at most
+  // 63, which is already in the table when the candidate is tested; a prime
+  // candidate stops the trial division at its square root, before any entry
+  // not yet filled.
+  for (Real candidate = 13; candidate <= 3999; candidate = candidate + 2) {
+    if (SmallestOddFactor(candidate) == 1) {
+      LastPrimeIndex = LastPrimeIndex + 1;
+      PrimeTable[RealToIndex(LastPrimeIndex)] = candidate;
+    }
+  }
+  console_.PrintReal(LastPrimeIndex);
+  console_.PrintText(kCountSeparator);
+  console_.PrintRealLine(PrimeTable[RealToIndex(LastPrimeIndex)]);
+}
+
+Real Calculator::SmallestOddFactor(Real x) {
+  // The bound 478 (divisors up to 3407) is never reached for |x| up to
+  // 1,000,000: the square-root test ends the loop first.
+  for (CountedLoop i(1, 478); !i.Done(); i.Next()) {
+    const Real prime = PrimeTable[i.AsIndex()];
+    const Real quotient = RealDivide(x, prime);
+    // The square-root test comes first: x = 3 stops here with 1, x = 9
+    // (quotient 3, not above it) goes on to find 3.
+    if (prime > quotient) return 1;
+    if (quotient == RealFloor(quotient)) return prime;
+  }
+  return 1;
+}
+
+}  // namespace classno
