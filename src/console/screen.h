@@ -4,10 +4,10 @@
 // A grid of W columns by H rows of cells, the output position, the scroll
 // area (rows 1 to H - 1; row H never scrolls), the cursor and the bell. Rows
 // and columns count from 1. Every write marks the cells it changes dirty; a
-// back end draws the dirty cells and clears the marks (TakeDirty), after
-// first replaying the scrolls of the scroll area that happened since it last
-// looked (TakeScrolls), so the terminal's contents move exactly as the
-// model's did.
+// back end first replays the scrolls of the scroll area that happened since
+// it last looked (TakeScrolls), so the terminal's contents move exactly as
+// the model's did, then draws the dirty cells and clears the marks
+// (ClearDirty). Dirty marks move with their cells when the area scrolls.
 #ifndef CLASSNO_CONSOLE_SCREEN_H_
 #define CLASSNO_CONSOLE_SCREEN_H_
 
@@ -35,7 +35,14 @@ enum class CursorShape : std::uint8_t { kBlock, kUnderline };
 
 class Screen {
  public:
-  // The output position starts at (row, column) and is kept inside the grid.
+  // The smallest grid: a double-byte character needs two columns, and the
+  // scroll area at least one row above the bottom row.
+  static constexpr int kMinWidth = 2;
+  static constexpr int kMinHeight = 2;
+
+  // A width or height below the smallest is taken as the smallest. The output
+  // position starts at (row, column) and is kept inside the grid; every cell
+  // starts unknown (the terminal shows whatever it showed).
   Screen(int width, int height, int row, int column);
 
   int Width() const { return width_; }
@@ -47,6 +54,7 @@ class Screen {
   // goes to the next row; the visible cursor then stands on column W).
   int Row() const { return row_; }
   int Column() const { return column_; }
+  // Kept inside the grid (row 1..H, column 1..W + 1).
   void SetOutputPosition(int row, int column);
 
   // One byte at the output position: a lead byte is held until the byte
@@ -60,18 +68,22 @@ class Screen {
   // the area scrolls; on its bottom row the area scrolls; otherwise the row
   // grows by 1. Clears nothing.
   void EndLine();
+  // The three operations above also place the cursor at the output position
+  // (column W while the column is W + 1); SetOutputPosition does too.
 
   // --- Cell primitives (the line editor draws with these) -------------------
 
   // Writing over one half of a double-byte character turns its other half
-  // into a blank.
+  // into a blank. A cell outside the grid is not written. Both halves of a
+  // double-byte character hold its two bytes.
   void PutSingle(int row, int column, std::uint8_t byte);
-  // Requires column < W.
+  // Requires column < W (otherwise nothing is written).
   void PutDouble(int row, int column, std::uint8_t lead, std::uint8_t trail);
   // Rows 2..H-1 move up one row; row 1's contents are lost; row H-1 becomes
   // blanks; row H is not touched.
   void ScrollArea();
 
+  // Outside the grid: an unknown blank cell.
   const Cell& At(int row, int column) const;
   // The bytes of one row as shown (a double-byte character as its two
   // bytes, an unknown cell as a blank), for tests and diagnostics.
@@ -79,6 +91,7 @@ class Screen {
 
   // --- The cursor, the bell and the label row --------------------------------
 
+  // Kept inside the grid.
   void PlaceCursor(int row, int column);
   int CursorRow() const { return cursor_row_; }
   int CursorColumn() const { return cursor_column_; }
@@ -87,7 +100,7 @@ class Screen {
   void SetCursorShape(CursorShape shape) { cursor_shape_ = shape; }
   CursorShape Shape() const { return cursor_shape_; }
 
-  void Bell() { ++bells_; }
+  void Bell();
   // The function-key label row on row H (blank labels), switched by CTRL+T.
   void SetLabelRowShown(bool shown) { label_row_shown_ = shown; }
   bool LabelRowShown() const { return label_row_shown_; }
@@ -101,7 +114,8 @@ class Screen {
 
   // --- What a back end takes ---------------------------------------------------
 
-  // Scrolls of the scroll area since the last call.
+  // Scrolls of the scroll area since the last call (the counts saturate at
+  // the largest int).
   int TakeScrolls();
   // Bells since the last call.
   int TakeBells();
@@ -111,7 +125,16 @@ class Screen {
 
  private:
   Cell& CellAt(int row, int column);
+  bool Inside(int row, int column) const;
+  // Sets one cell, marking it dirty when it changes.
+  void Store(int row, int column, const Cell& cell);
+  // The other half of a double-byte character at (row, column) becomes a
+  // blank, before the cell itself is overwritten.
+  void BreakPair(int row, int column);
   void Newline();
+  void ShowSingle(std::uint8_t byte);
+  void ShowDouble(std::uint8_t lead, std::uint8_t trail);
+  void FollowCursor();
 
   int width_;
   int height_;
@@ -126,6 +149,7 @@ class Screen {
   bool label_row_shown_ = false;
   int scrolls_ = 0;
   int bells_ = 0;
+  bool any_dirty_ = false;
 };
 
 }  // namespace classno

@@ -1,0 +1,235 @@
+#include "console/screen.h"
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+#include "console/text.h"
+
+namespace classno {
+
+namespace {
+
+constexpr Cell kBlank{' ', 0, CellKind::kSingle, false};
+const Cell kOutside{};
+
+bool SameContent(const Cell& a, const Cell& b) {
+  return a.kind == b.kind && a.lead == b.lead && a.trail == b.trail;
+}
+
+void CountUp(int& counter) {
+  if (counter < INT_MAX) ++counter;
+}
+
+}  // namespace
+
+Screen::Screen(int width, int height, int row, int column)
+    : width_(std::max(width, kMinWidth)),
+      height_(std::max(height, kMinHeight)),
+      row_(1),
+      column_(1),
+      cells_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)),
+      cursor_row_(1),
+      cursor_column_(1) {
+  SetOutputPosition(row, column);
+}
+
+// --- The output position and the console output of text ----------------------
+
+void Screen::SetOutputPosition(int row, int column) {
+  row_ = std::clamp(row, 1, height_);
+  column_ = std::clamp(column, 1, width_ + 1);
+  FollowCursor();
+}
+
+void Screen::WriteByte(std::uint8_t byte) {
+  if (held_lead_ != 0) {
+    const std::uint8_t lead = held_lead_;
+    held_lead_ = 0;
+    ShowDouble(lead, byte);
+  } else if (IsLeadByte(byte)) {
+    held_lead_ = byte;  // nothing is shown until the second byte arrives
+    return;
+  } else {
+    ShowSingle(byte);
+  }
+  FollowCursor();
+}
+
+void Screen::EndText() {
+  if (held_lead_ == 0) return;
+  const std::uint8_t lead = held_lead_;
+  held_lead_ = 0;
+  ShowSingle(lead);
+  FollowCursor();
+}
+
+void Screen::EndLine() {
+  Newline();
+  FollowCursor();
+}
+
+void Screen::ShowSingle(std::uint8_t byte) {
+  if (column_ == width_ + 1) Newline();
+  PutSingle(row_, column_, byte);
+  ++column_;
+}
+
+void Screen::ShowDouble(std::uint8_t lead, std::uint8_t trail) {
+  // Fewer than two columns left: the character begins the next row, and the
+  // column it skips keeps what it showed.
+  if (column_ + 1 > width_) Newline();
+  PutDouble(row_, column_, lead, trail);
+  column_ += 2;
+}
+
+void Screen::Newline() {
+  column_ = 1;
+  if (row_ == height_) {
+    // Below the scroll area: back onto its bottom row, which scrolls.
+    row_ = height_ - 1;
+    ScrollArea();
+  } else if (row_ == height_ - 1) {
+    ScrollArea();
+  } else {
+    ++row_;
+  }
+}
+
+void Screen::FollowCursor() { PlaceCursor(row_, std::min(column_, width_)); }
+
+// --- Cell primitives ------------------------------------------------------------
+
+bool Screen::Inside(int row, int column) const {
+  return row >= 1 && row <= height_ && column >= 1 && column <= width_;
+}
+
+Cell& Screen::CellAt(int row, int column) {
+  return cells_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width_) +
+                static_cast<std::size_t>(column - 1)];
+}
+
+const Cell& Screen::At(int row, int column) const {
+  if (!Inside(row, column)) return kOutside;
+  return cells_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width_) +
+                static_cast<std::size_t>(column - 1)];
+}
+
+void Screen::Store(int row, int column, const Cell& cell) {
+  Cell& target = CellAt(row, column);
+  if (SameContent(target, cell)) return;
+  target.lead = cell.lead;
+  target.trail = cell.trail;
+  target.kind = cell.kind;
+  target.dirty = true;
+  any_dirty_ = true;
+}
+
+void Screen::BreakPair(int row, int column) {
+  const CellKind kind = CellAt(row, column).kind;
+  if (kind == CellKind::kLeadHalf && column < width_) {
+    Store(row, column + 1, kBlank);
+  } else if (kind == CellKind::kTrailHalf && column > 1) {
+    Store(row, column - 1, kBlank);
+  }
+}
+
+void Screen::PutSingle(int row, int column, std::uint8_t byte) {
+  if (!Inside(row, column)) return;
+  BreakPair(row, column);
+  Store(row, column, Cell{byte, 0, CellKind::kSingle, false});
+}
+
+void Screen::PutDouble(int row, int column, std::uint8_t lead, std::uint8_t trail) {
+  if (!Inside(row, column) || column >= width_) return;
+  BreakPair(row, column);
+  BreakPair(row, column + 1);
+  Store(row, column, Cell{lead, trail, CellKind::kLeadHalf, false});
+  Store(row, column + 1, Cell{lead, trail, CellKind::kTrailHalf, false});
+}
+
+void Screen::ScrollArea() {
+  const auto width = static_cast<std::size_t>(width_);
+  const auto area_rows = static_cast<std::size_t>(height_ - 1);
+  // Rows 2..H-1 move up one row, their dirty marks with them.
+  std::copy(cells_.begin() + static_cast<std::ptrdiff_t>(width),
+            cells_.begin() + static_cast<std::ptrdiff_t>(area_rows * width), cells_.begin());
+  Cell fresh = kBlank;
+  fresh.dirty = true;
+  std::fill(cells_.begin() + static_cast<std::ptrdiff_t>((area_rows - 1) * width),
+            cells_.begin() + static_cast<std::ptrdiff_t>(area_rows * width), fresh);
+  any_dirty_ = true;
+  CountUp(scrolls_);
+}
+
+std::string Screen::RowText(int row) const {
+  std::string text;
+  if (row < 1 || row > height_) return text;
+  for (int column = 1; column <= width_; ++column) {
+    const Cell& cell = At(row, column);
+    switch (cell.kind) {
+      case CellKind::kUnknown:
+        text += ' ';
+        break;
+      case CellKind::kSingle:
+        text += static_cast<char>(cell.lead);
+        break;
+      case CellKind::kLeadHalf:
+        text += static_cast<char>(cell.lead);
+        text += static_cast<char>(cell.trail);
+        break;
+      case CellKind::kTrailHalf:
+        break;  // its bytes came with the left half
+    }
+  }
+  return text;
+}
+
+// --- The cursor, the bell and the label row ------------------------------------
+
+void Screen::PlaceCursor(int row, int column) {
+  cursor_row_ = std::clamp(row, 1, height_);
+  cursor_column_ = std::clamp(column, 1, width_);
+}
+
+void Screen::Bell() { CountUp(bells_); }
+
+// --- Resizing ---------------------------------------------------------------------
+
+void Screen::Resize(int width, int height) {
+  width = std::max(width, kMinWidth);
+  height = std::max(height, kMinHeight);
+  std::vector<Cell> cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int row = 1; row <= std::min(height, height_); ++row) {
+    for (int column = 1; column <= std::min(width, width_); ++column) {
+      cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width) +
+            static_cast<std::size_t>(column - 1)] = At(row, column);
+    }
+    // A double-byte character cut by the new right edge keeps no half.
+    Cell& last = cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) - 1];
+    if (last.kind == CellKind::kLeadHalf) last = kBlank;
+  }
+  for (Cell& cell : cells) cell.dirty = true;
+  cells_ = std::move(cells);
+  width_ = width;
+  height_ = height;
+  any_dirty_ = true;
+  row_ = std::clamp(row_, 1, height_);
+  column_ = std::clamp(column_, 1, width_ + 1);
+  PlaceCursor(cursor_row_, cursor_column_);
+}
+
+// --- What a back end takes ----------------------------------------------------------
+
+int Screen::TakeScrolls() { return std::exchange(scrolls_, 0); }
+
+int Screen::TakeBells() { return std::exchange(bells_, 0); }
+
+bool Screen::AnyDirty() const { return any_dirty_; }
+
+void Screen::ClearDirty() {
+  for (Cell& cell : cells_) cell.dirty = false;
+  any_dirty_ = false;
+}
+
+}  // namespace classno
