@@ -1,0 +1,256 @@
+#include "console/screen.h"
+
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+namespace classno {
+namespace {
+
+constexpr int kWidth = 80;
+constexpr int kHeight = 25;
+
+// The bytes of one row without its trailing blanks.
+std::string Shown(const Screen& screen, int row) {
+  std::string text = screen.RowText(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// One text, as the console writes it.
+void Write(Screen& screen, std::string_view text) {
+  for (char byte : text) screen.WriteByte(static_cast<std::uint8_t>(byte));
+  screen.EndText();
+}
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  Screen screen_{kWidth, kHeight, 1, 1};
+
+  void ExpectPosition(int row, int column) {
+    EXPECT_EQ(screen_.Row(), row);
+    EXPECT_EQ(screen_.Column(), column);
+  }
+  // Rows 1..H each labelled with their number, so scrolling shows.
+  void LabelRows() {
+    for (int row = 1; row <= kHeight; ++row) {
+      screen_.SetOutputPosition(row, 1);
+      Write(screen_, "row" + std::to_string(row));
+    }
+    screen_.TakeScrolls();
+  }
+};
+
+TEST_F(ScreenTest, ItemAtColumn77SplitsAtTheRowEnd) {
+  screen_.SetOutputPosition(5, 77);
+  Write(screen_, " 549 ");
+  EXPECT_EQ(screen_.RowText(5).substr(76), " 549");
+  EXPECT_EQ(screen_.At(6, 1).kind, CellKind::kSingle);
+  EXPECT_EQ(screen_.At(6, 1).lead, ' ');
+  ExpectPosition(6, 2);
+}
+
+TEST_F(ScreenTest, FullRowHoldsColumn81UntilTheNextCharacter) {
+  // On the bottom row of the scroll area too: filling column W does not
+  // scroll; the next character or the line end does, once.
+  struct Case {
+    int row;
+    int next_row;
+    int scrolls;
+  };
+  const Case cases[] = {{3, 4, 0}, {kHeight - 1, kHeight - 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    screen_.SetOutputPosition(c.row, 1);
+    Write(screen_, std::string(kWidth, 'x'));
+    ExpectPosition(c.row, kWidth + 1);
+    EXPECT_EQ(screen_.CursorRow(), c.row);
+    EXPECT_EQ(screen_.CursorColumn(), kWidth);
+    EXPECT_EQ(screen_.TakeScrolls(), 0);
+
+    // An 80-byte line with its line end takes one row.
+    screen_.EndLine();
+    ExpectPosition(c.next_row, 1);
+    EXPECT_EQ(screen_.TakeScrolls(), c.scrolls);
+  }
+}
+
+TEST_F(ScreenTest, CharacterAfterAFullRowBeginsTheNextRow) {
+  screen_.SetOutputPosition(3, 1);
+  Write(screen_, std::string(kWidth, 'x'));
+  Write(screen_, "y");
+  EXPECT_EQ(Shown(screen_, 4), "y");
+  ExpectPosition(4, 2);
+}
+
+TEST_F(ScreenTest, DoubleByteCharacterWithOnlyTheLastColumnLeftMovesOn) {
+  screen_.SetOutputPosition(2, kWidth);
+  Write(screen_, "Z");
+  screen_.SetOutputPosition(2, kWidth);
+  Write(screen_, "\x82\xA0");  // あ
+  // Column 80 keeps what it showed; the character fills columns 1 and 2.
+  EXPECT_EQ(screen_.At(2, kWidth).lead, 'Z');
+  EXPECT_EQ(screen_.At(3, 1).kind, CellKind::kLeadHalf);
+  EXPECT_EQ(screen_.At(3, 2).kind, CellKind::kTrailHalf);
+  EXPECT_EQ(Shown(screen_, 3), "\x82\xA0");
+  ExpectPosition(3, 3);
+}
+
+TEST_F(ScreenTest, DoubleByteCharacterFillingTheRowHoldsColumn81) {
+  screen_.SetOutputPosition(2, kWidth - 1);
+  Write(screen_, "\x82\xA0");
+  ExpectPosition(2, kWidth + 1);
+  EXPECT_EQ(screen_.At(2, kWidth).kind, CellKind::kTrailHalf);
+}
+
+TEST_F(ScreenTest, LineEndScrollsOnlyTheScrollArea) {
+  struct Case {
+    int from_row;
+  };
+  // From the bottom row of the area, and from row H below it.
+  for (const Case c : {Case{kHeight - 1}, Case{kHeight}}) {
+    SCOPED_TRACE(c.from_row);
+    LabelRows();
+    screen_.SetOutputPosition(c.from_row, 7);
+    screen_.EndLine();
+    ExpectPosition(kHeight - 1, 1);
+    EXPECT_EQ(screen_.TakeScrolls(), 1);
+    EXPECT_EQ(Shown(screen_, 1), "row2");
+    EXPECT_EQ(Shown(screen_, kHeight - 2), "row" + std::to_string(kHeight - 1));
+    EXPECT_EQ(screen_.At(kHeight - 1, 1).kind, CellKind::kSingle);
+    EXPECT_EQ(Shown(screen_, kHeight - 1), "");
+    EXPECT_EQ(Shown(screen_, kHeight), "row" + std::to_string(kHeight));
+  }
+}
+
+TEST_F(ScreenTest, LineEndClearsNothing) {
+  screen_.SetOutputPosition(4, 1);
+  Write(screen_, "long old line");
+  screen_.SetOutputPosition(3, 1);
+  screen_.EndLine();
+  Write(screen_, "new");
+  EXPECT_EQ(Shown(screen_, 4), "newg old line");
+}
+
+TEST_F(ScreenTest, LeadByteAtTheEndOfATextStandsAlone) {
+  screen_.SetOutputPosition(1, 1);
+  Write(screen_, "A\x82");
+  Write(screen_, "\xA0" "B");
+  EXPECT_EQ(screen_.At(1, 2).kind, CellKind::kSingle);
+  EXPECT_EQ(screen_.At(1, 2).lead, 0x82);
+  EXPECT_EQ(screen_.At(1, 3).kind, CellKind::kSingle);
+  EXPECT_EQ(screen_.At(1, 3).lead, 0xA0);
+  ExpectPosition(1, 5);
+}
+
+TEST_F(ScreenTest, LeadByteIsHeldWithoutMovingThePosition) {
+  screen_.SetOutputPosition(1, 10);
+  screen_.WriteByte(0x82);
+  ExpectPosition(1, 10);
+  EXPECT_EQ(screen_.At(1, 10).kind, CellKind::kUnknown);
+  screen_.WriteByte(0xA0);
+  ExpectPosition(1, 12);
+}
+
+TEST_F(ScreenTest, WritingOverHalfADoubleByteCharacterBlanksTheOtherHalf) {
+  struct Case {
+    const char* name;
+    int column;              // where the single-byte character goes
+    int blanked;             // the half that becomes a blank
+  };
+  const Case cases[] = {{"over the left half", 5, 6}, {"over the right half", 6, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen_.PutDouble(1, 5, 0x82, 0xA0);
+    screen_.PutSingle(1, c.column, 'x');
+    EXPECT_EQ(screen_.At(1, c.column).lead, 'x');
+    EXPECT_EQ(screen_.At(1, c.blanked).kind, CellKind::kSingle);
+    EXPECT_EQ(screen_.At(1, c.blanked).lead, ' ');
+  }
+  // A double-byte character over the right half of one and the left half of
+  // the next blanks both outer halves.
+  screen_.PutDouble(2, 1, 0x82, 0xA0);
+  screen_.PutDouble(2, 3, 0x82, 0xA2);
+  screen_.PutDouble(2, 2, 0x88, 0x9F);
+  EXPECT_EQ(screen_.RowText(2).substr(0, 4), " \x88\x9F ");
+}
+
+TEST_F(ScreenTest, DirtyMarksFollowChangesAndScrolls) {
+  screen_.SetOutputPosition(3, 1);
+  Write(screen_, "abc");
+  EXPECT_TRUE(screen_.AnyDirty());
+  EXPECT_TRUE(screen_.At(3, 2).dirty);
+  screen_.ClearDirty();
+  EXPECT_FALSE(screen_.AnyDirty());
+
+  // The same content again changes nothing.
+  screen_.PutSingle(3, 2, 'b');
+  EXPECT_FALSE(screen_.AnyDirty());
+  screen_.PutSingle(3, 2, 'B');
+  EXPECT_TRUE(screen_.At(3, 2).dirty);
+  EXPECT_FALSE(screen_.At(3, 1).dirty);
+
+  // The mark moves up with its cell; the fresh row is dirty.
+  screen_.ScrollArea();
+  EXPECT_TRUE(screen_.At(2, 2).dirty);
+  EXPECT_FALSE(screen_.At(2, 1).dirty);
+  EXPECT_TRUE(screen_.At(kHeight - 1, 1).dirty);
+  EXPECT_FALSE(screen_.At(kHeight, 1).dirty);
+}
+
+TEST_F(ScreenTest, BackEndTakesScrollsAndBells) {
+  screen_.Bell();
+  screen_.Bell();
+  screen_.ScrollArea();
+  EXPECT_EQ(screen_.TakeBells(), 2);
+  EXPECT_EQ(screen_.TakeBells(), 0);
+  EXPECT_EQ(screen_.TakeScrolls(), 1);
+  EXPECT_EQ(screen_.TakeScrolls(), 0);
+}
+
+TEST_F(ScreenTest, ResizeKeepsCellsAndPositionsInsideTheGrid) {
+  screen_.SetOutputPosition(20, 1);
+  Write(screen_, std::string(38, 'a') + "\x82\xA0" + "bb");
+  screen_.SetOutputPosition(24, kWidth + 1);
+  screen_.PlaceCursor(24, kWidth);
+  screen_.ClearDirty();
+
+  screen_.Resize(39, 22);
+  EXPECT_EQ(screen_.Width(), 39);
+  EXPECT_EQ(screen_.Height(), 22);
+  // The double-byte character cut by the new edge keeps no half.
+  EXPECT_EQ(screen_.RowText(20), std::string(38, 'a') + " ");
+  ExpectPosition(22, 40);
+  EXPECT_EQ(screen_.CursorRow(), 22);
+  EXPECT_EQ(screen_.CursorColumn(), 39);
+  EXPECT_TRUE(screen_.At(1, 1).dirty);
+
+  screen_.Resize(90, 30);
+  EXPECT_EQ(screen_.RowText(20).substr(0, 39), std::string(38, 'a') + " ");
+  EXPECT_EQ(screen_.At(20, 40).kind, CellKind::kUnknown);
+}
+
+TEST_F(ScreenTest, OutsideTheGridNothingIsWritten) {
+  screen_.PutSingle(0, 1, 'x');
+  screen_.PutSingle(1, kWidth + 1, 'x');
+  screen_.PutDouble(1, kWidth, 0x82, 0xA0);
+  EXPECT_FALSE(screen_.AnyDirty());
+  EXPECT_EQ(screen_.At(kHeight + 1, 1).kind, CellKind::kUnknown);
+}
+
+TEST(ScreenSizeTest, SmallestGridStillWrapsAndScrolls) {
+  Screen screen(1, 1, 1, 1);
+  EXPECT_EQ(screen.Width(), Screen::kMinWidth);
+  EXPECT_EQ(screen.Height(), Screen::kMinHeight);
+  Write(screen, "abc\x82\xA0");
+  // Row 1 is the whole scroll area: "ab", then "c", then the double-byte
+  // character, each scrolling the one before away.
+  EXPECT_EQ(screen.RowText(1), "\x82\xA0");
+  EXPECT_EQ(screen.Row(), 1);
+  EXPECT_EQ(screen.Column(), 3);
+  EXPECT_EQ(screen.TakeScrolls(), 2);
+}
+
+}  // namespace
+}  // namespace classno
