@@ -19,7 +19,7 @@ TEST(Messages, MissingNumberedErrorsReportUndefined) {
   const Text undefined =
       "\x96\xa2\x92\xe8\x8b\x60\x82\xcc\x83\x47\x83\x89\x81\x5b\x82\xaa\x94\xad\x90\xb6\x82\xb5"
       "\x82\xdc\x82\xb5\x82\xbd(ERR=\?\?)";
-  for (std::uint16_t code : {8, 1, 200, 254}) {
+  for (std::uint16_t code : {std::uint16_t{8}, std::uint16_t{1}, std::uint16_t{200}, std::uint16_t{254}}) {
     EXPECT_FALSE(LookUpMessage(code).has_value()) << code;
     EXPECT_EQ(ReportMessage(code), undefined) << code;
   }
