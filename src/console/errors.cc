@@ -1,14 +1,15 @@
 #include "console/errors.h"
 
-#include <string_view>
-
 namespace classno {
 
 CodeAddress CodeAddressOf(const std::source_location& where) {
+  return CodeAddressOf(where.file_name(), where.line());
+}
+
+CodeAddress CodeAddressOf(std::string_view file, std::uint_least32_t line) {
   // The segment names the source file (by its name inside src/, so the
   // address does not depend on where the tree was checked out), the offset
   // the line within it.
-  std::string_view file = where.file_name();
   if (auto pos = file.rfind("src/"); pos != std::string_view::npos) {
     file.remove_prefix(pos + 4);
   }
@@ -17,12 +18,14 @@ CodeAddress CodeAddressOf(const std::source_location& where) {
     hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   }
   const auto segment = static_cast<std::uint16_t>(hash ^ (hash >> 16));
-  const auto offset = static_cast<std::uint16_t>(where.line());
+  const auto offset = static_cast<std::uint16_t>(line);
   return CodeAddress{segment, offset};
 }
 
 void RaiseError(std::uint16_t code, const std::source_location& where) {
   throw RunTimeError{code, CodeAddressOf(where)};
 }
+
+void RaiseStop(int signal_number) { throw StopRequest{signal_number}; }
 
 }  // namespace classno

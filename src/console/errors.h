@@ -4,11 +4,13 @@
 // the program's own code that raised it. The numeric input catches the errors
 // of the conversion of a typed line and asks again; every other RunTimeError
 // travels to the top, where the report is written and the program ends.
+// The only other thing thrown is a StopRequest, for a signal from outside.
 #ifndef CLASSNO_CONSOLE_ERRORS_H_
 #define CLASSNO_CONSOLE_ERRORS_H_
 
 #include <cstdint>
 #include <source_location>
+#include <string_view>
 
 namespace classno {
 
@@ -44,6 +46,10 @@ struct CodeAddress {
 // The same source place gives the same address in every run and every build
 // of the same source.
 CodeAddress CodeAddressOf(const std::source_location& where);
+// The same for a place given by its source file's path and line: the part
+// of the path from "src/" on names the file, so the address does not depend
+// on where the tree was checked out.
+CodeAddress CodeAddressOf(std::string_view file, std::uint_least32_t line);
 
 struct RunTimeError {
   std::uint16_t code = 0;
@@ -54,6 +60,16 @@ struct RunTimeError {
 [[noreturn]] void RaiseError(
     std::uint16_t code,
     const std::source_location& where = std::source_location::current());
+
+// A stop asked for from outside the program: a termination signal (SIGTERM,
+// SIGHUP, SIGINT, SIGQUIT) that was recorded and is acted on by the main
+// flow. Thrown by the operation that notices it and caught at the top, where
+// the console is given back and the process ends by the same signal.
+struct StopRequest {
+  int signal_number = 0;
+};
+
+[[noreturn]] void RaiseStop(int signal_number);
 
 }  // namespace classno
 

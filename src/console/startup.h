@@ -1,24 +1,29 @@
-// The frame around the calculator: start-up, the endings and the report of
-// a fatal run-time error.
+// The frame around the calculator: start-up and the endings.
 #ifndef CLASSNO_CONSOLE_STARTUP_H_
 #define CLASSNO_CONSOLE_STARTUP_H_
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
+#include "console/end_sequence.h"
 #include "console/errors.h"
 
 namespace classno {
 
-// The bytes of the report of a fatal run-time error `error`: CR LF, the
-// message, and below the start-up failures the location line
-// "module=VELMORAX at address SSSS:OOOO"; then CR LF.
-std::string FatalReport(const RunTimeError& error);
+// The arithmetic's one start-up behaviour: the value of the first entry of
+// `environment` (a null-terminated list of NAME=value) that begins with
+// exactly "NO87=", after the blanks (0x20) that follow the "="; nothing when
+// there is no such entry or nothing is left of its value. The program
+// echoes it, followed by CR LF, as its very first output.
+std::optional<std::string> No87Echo(const char* const* environment);
 
-// Sets the program up, runs `main_loop` on the console and ends it: returns
-// the process exit status (0 for the normal end and the break, 1 after a
-// fatal run-time error). `main_loop` returns for the normal end.
+// Runs the program: sets the console up, runs `main_loop` on it (which
+// returns for the normal end) and ends through the common ending. Returns
+// the process exit status: 0 for the normal end and the break, 1 after a
+// fatal run-time error. A termination signal from outside ends the process
+// by that signal, after the console was given back.
 int StartUp(const std::function<void(Console&)>& main_loop);
 
 }  // namespace classno

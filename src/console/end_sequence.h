@@ -1,0 +1,83 @@
+// The endings of the program: the normal end, the break, a fatal run-time
+// error and a stop asked for from outside (a signal).
+//
+// Every ending runs the same EndSequence: the pause (only after an error or
+// a break, and only when neither standard stream is redirected), then the
+// console is given back. The texts of the endings go out as the console's
+// direct output: on the screen when standard output is the terminal, as
+// bytes to standard output when it is redirected.
+#ifndef CLASSNO_CONSOLE_END_SEQUENCE_H_
+#define CLASSNO_CONSOLE_END_SEQUENCE_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "console/console.h"
+#include "console/errors.h"
+#include "console/text.h"
+
+namespace classno {
+
+// The bytes of the report of a fatal run-time error: CR LF, the message
+// (for a numbered error without a text of its own, 未定義のエラーが発生しま
+// した(ERR=??)), and below the start-up failures (class 0x98) the location
+// line "module=VELMORAX at address SSSS:OOOO"; then CR LF.
+std::string FatalReport(const RunTimeError& error);
+
+struct EndingDevices {
+  Console* console = nullptr;
+  // Writes bytes to standard error: the report's way out when standard
+  // output itself is what failed.
+  std::function<void(Text)> write_error_stream;
+  // Drops whatever is still queued for standard output.
+  std::function<void()> discard_output;
+  // The short wait of the pause, before its key is read.
+  std::function<void()> pause_wait;
+  // Gives the console back; empty when nothing was taken over.
+  std::function<void()> console_restore;
+};
+
+class Ending {
+ public:
+  explicit Ending(EndingDevices devices) : devices_(std::move(devices)) {}
+
+  // 0 until an error or a break ends the program; then its code.
+  std::uint16_t ErrorCode() const { return error_code_; }
+
+  // Each of these runs EndSequence and returns the exit status of the
+  // process.
+  //
+  // No text; everything queued for standard output is written (a failure
+  // there is a fatal error like any other). Status 0.
+  int NormalEnd();
+  // "*Break*" directly after the typed text (the line editor has put the
+  // output position at the end of the line), then the pause. Status 0.
+  int BreakStop();
+  // The report of `error`, then the pause. Status 1.
+  int FatalError(const RunTimeError& error);
+  // Asked from outside: nothing more is written and there is no pause; the
+  // console is given back. The caller then ends the process by the signal.
+  void Stop();
+
+  // Whether the terminal's input is known to have ended (the pause then
+  // does not wait for a key that cannot come).
+  void SetInputEnded() { input_ended_ = true; }
+
+ private:
+  int EndSequence(int exit_code);
+  void ErrorPause();
+  // Bytes of an ending text; a CR LF in them is the console's line end.
+  void WriteDirect(Text bytes);
+  void ReportOnErrorStream(const RunTimeError& error, const RunTimeError& failure);
+  void RestoreConsole();
+
+  EndingDevices devices_;
+  std::uint16_t error_code_ = 0;
+  bool input_ended_ = false;
+  bool restored_ = false;
+};
+
+}  // namespace classno
+
+#endif  // CLASSNO_CONSOLE_END_SEQUENCE_H_
