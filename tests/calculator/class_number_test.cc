@@ -1,6 +1,8 @@
 // The class number and its line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -64,52 +66,85 @@ TEST_F(ClassNumber, CountsTheReducedForms) {
   }
 }
 
-// The sum from the shorter range and multiplicativity equals the sum term by
-// term for every accepted N from 5 to 20,000, and at samples up to
-// 1,000,000: the largest N of each kind of shorter range and a seeded few.
-TEST_F(ClassNumber, FastSumEqualsTheTermByTermSum) {
-  auto sums_agree = [this](Real n) {
+// The sum from the shorter range and multiplicativity against the sum term
+// by term. The term-by-term sums of all accepted N up to 20,000 take some 30
+// million terms, so the range is cut into pieces of equal work; a sanitizer
+// build checks every 16th N of each piece.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kStride = 16;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kStride = 16;
+#else
+constexpr int kStride = 1;
+#endif
+#else
+constexpr int kStride = 1;
+#endif
+
+class FastSum : public CalculatorTest {
+ protected:
+  bool SumsAgree(Real n) {
     calc_.N = n;
     calc_.ReportDiscriminant();
     output_.Clear();
     calc_.SetUpChi2();
     const Real fast = calc_.ClassNumberSum();
     const Real literal = calc_.ClassNumberSumLiteral();
-    if (fast != literal) {
-      ADD_FAILURE() << "N = " << n << ": sum " << fast << ", term by term " << literal;
-      return false;
-    }
-    return true;
-  };
-  for (Real n = 5; Find(n) != -1 && calc_.N <= 20000; n = calc_.N + 1) {
-    if (!sums_agree(calc_.N)) return;
+    if (fast == literal) return true;
+    ADD_FAILURE() << "N = " << n << ": sum " << fast << ", term by term " << literal;
+    return false;
   }
+};
 
-  // The kind of range: (D/2) = -1 with 3 | N, (D/2) = 0 with (D/3) = -1,
-  // and the rest.
-  auto kind = [](std::int64_t n) {
-    const std::int64_t d3 = (3 - n % 3) % 3;  // -n mod 3
-    if (n % 8 == 3 && d3 == 0) return 0;
-    if (n % 4 == 0 && d3 == 2) return 1;
-    return 2;
-  };
-  std::vector<Real> samples;
-  bool kind_seen[3] = {false, false, false};
-  for (std::int64_t n = 1000000; n > 900000; --n) {
-    if (kind_seen[kind(n)] || Find(static_cast<Real>(n)) != static_cast<Real>(n)) continue;
-    kind_seen[kind(n)] = true;
-    samples.push_back(static_cast<Real>(n));
+class ClassNumberFastSumUpTo20000 : public FastSum,
+                                    public ::testing::WithParamInterface<int> {};
+
+constexpr int kPieces = 16;
+
+TEST_P(ClassNumberFastSumUpTo20000, EqualsTheTermByTermSum) {
+  // The work grows as N^2: piece i holds 20,000 * sqrt(i/16) < N <= ... .
+  const int piece = GetParam();
+  const Real low = std::floor(20000 * std::sqrt(piece / Real{kPieces}));
+  const Real high = std::floor(20000 * std::sqrt((piece + 1) / Real{kPieces}));
+  int count = 0;
+  for (Real n = std::max<Real>(low + 1, 5); Find(n) != -1 && calc_.N <= high; n = calc_.N + 1) {
+    if (count++ % kStride != 0) continue;
+    if (!SumsAgree(calc_.N)) return;
   }
-  ASSERT_EQ(samples.size(), 3u);
-  std::mt19937_64 random(19960402);
-  std::uniform_int_distribution<std::int64_t> start(20000, 1000000);
-  for (int sample = 0; sample < 2; ++sample) {
-    if (Find(static_cast<Real>(start(random))) != -1) samples.push_back(calc_.N);
-  }
-  for (Real n : samples) {
-    if (!sums_agree(n)) return;
-  }
+  EXPECT_GT(count, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ClassNumber, ClassNumberFastSumUpTo20000, ::testing::Range(0, kPieces));
+
+// Near 1,000,000: the largest N of each kind of shorter range ((D/2) = -1
+// with 3 | N; (D/2) = 0 with (D/3) = -1; the rest), and seeded samples.
+class ClassNumberFastSumNearAMillion : public FastSum,
+                                       public ::testing::WithParamInterface<int> {};
+
+TEST_P(ClassNumberFastSumNearAMillion, EqualsTheTermByTermSum) {
+  const int sample = GetParam();
+  Real n = -1;
+  if (sample < 3) {
+    auto kind = [](std::int64_t m) {
+      const std::int64_t d3 = (3 - m % 3) % 3;  // -m mod 3
+      if (m % 8 == 3 && d3 == 0) return 0;
+      if (m % 4 == 0 && d3 == 2) return 1;
+      return 2;
+    };
+    for (std::int64_t m = 1000000; n == -1 && m > 900000; --m) {
+      if (kind(m) == sample && Find(static_cast<Real>(m)) == static_cast<Real>(m)) n = calc_.N;
+    }
+  } else {
+    std::mt19937_64 random(19960402 + static_cast<std::uint64_t>(sample));
+    std::uniform_int_distribution<std::int64_t> start(20000, 999000);
+    n = Find(static_cast<Real>(start(random)));
+  }
+  ASSERT_NE(n, -1);
+  SumsAgree(n);
+}
+
+INSTANTIATE_TEST_SUITE_P(ClassNumber, ClassNumberFastSumNearAMillion, ::testing::Range(0, 5));
 
 // The two discriminants with more than two units: the term for a = 2 that
 // the term-by-term sum always adds is not part of the class number.
