@@ -1,0 +1,272 @@
+// Every way the built program ends with its standard streams redirected:
+// the report of error 62, the break, failing output (a full device, a pipe
+// that closes early), signals from outside, and the NO87 echo before all
+// other output.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "program/program_runner.h"
+
+namespace classno::testing {
+namespace {
+
+const std::string kEndOfFile =  // ファイルの終わりに達しました(ERR=62)
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x8f\x49\x82\xed\x82\xe8\x82\xc9\x92\x42\x82\xb5"
+    "\x82\xdc\x82\xb5\x82\xbd(ERR=62)";
+const std::string kDiskFull =  // ディスクがいっぱいです(ERR=61)
+    "\x83\x66\x83\x42\x83\x58\x83\x4e\x82\xaa\x82\xa2\x82\xc1\x82\xcf\x82\xa2\x82\xc5\x82\xb7"
+    "(ERR=61)";
+const std::string kIoError =  // I/O デバイス に異常があります(ERR=57)
+    "I/O \x83\x66\x83\x6f\x83\x43\x83\x58 \x82\xc9\x88\xd9\x8f\xed\x82\xaa\x82\xa0\x82\xe8\x82"
+    "\xdc\x82\xb7(ERR=57)";
+const std::string kCountLine = " 549  :  3989 \r\n";
+
+// "\r\n" message "\r\nmodule=VELMORAX at address " SSSS:OOOO "\r\n": the
+// address, or "" when `report` is not such a report of `message`.
+std::string AddressIn(const std::string& report, const std::string& message) {
+  const std::string head = "\r\n" + message + "\r\nmodule=VELMORAX at address ";
+  if (report.size() != head.size() + 11 || report.compare(0, head.size(), head) != 0 ||
+      report.compare(report.size() - 2, 2, "\r\n") != 0) {
+    return "";
+  }
+  const std::string address = report.substr(head.size(), 9);
+  for (std::size_t i = 0; i < address.size(); ++i) {
+    const bool ok = i == 4 ? address[i] == ':'
+                           : std::string("0123456789ABCDEF").find(address[i]) != std::string::npos;
+    if (!ok) return "";
+  }
+  return address;
+}
+
+// The program running with pipes (or a given file) on its standard streams.
+struct Child {
+  pid_t pid = -1;
+  int in = -1;   // write end of its standard input
+  int out = -1;  // read end of its standard output (-1: a file)
+  int err = -1;  // read end of its standard error
+};
+
+Child Spawn(const char* stdout_path = nullptr, const std::vector<std::string>& environment = {}) {
+  int in[2], out[2], err[2];
+  EXPECT_EQ(::pipe(in), 0);
+  EXPECT_EQ(::pipe(out), 0);
+  EXPECT_EQ(::pipe(err), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], STDIN_FILENO);
+    if (stdout_path != nullptr) {
+      const int fd = ::open(stdout_path, O_WRONLY);
+      ::dup2(fd, STDOUT_FILENO);
+    } else {
+      ::dup2(out[1], STDOUT_FILENO);
+    }
+    ::dup2(err[1], STDERR_FILENO);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    // Signals ignored or blocked by the test runner are not inherited.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int signal_number : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM}) {
+      ::signal(signal_number, SIG_DFL);
+    }
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(CLASSNO_BINARY), nullptr};
+    ::execve(CLASSNO_BINARY, argv, envp.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (stdout_path != nullptr) {
+    ::close(out[0]);
+    out[0] = -1;
+  }
+  return Child{pid, in[1], out[0], err[0]};
+}
+
+// Reads `fd` until `needle` has arrived (or the end, or a few seconds).
+std::string ReadUntil(int fd, const std::string& needle) {
+  std::string data;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (data.find(needle) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd pfd{fd, POLLIN, 0};
+    if (::poll(&pfd, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count <= 0) break;
+    data.append(buffer, static_cast<std::size_t>(count));
+  }
+  return data;
+}
+
+std::string ReadToEnd(int fd) { return ReadUntil(fd, std::string(1, '\0') + "never"); }
+
+// The exit code, or 128 + the signal number; -1 (the child killed) when it
+// has not ended within a few seconds.
+int WaitFor(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    ::usleep(10'000);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void CloseAll(const Child& child) {
+  for (int fd : {child.in, child.out, child.err}) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+TEST(Endings, EndOfInputReportIsTheSameOnEveryRun) {
+  std::vector<std::string> addresses;
+  for (int run = 0; run < 2; ++run) {
+    const ProgramResult result = RunProgram("23\r\n");
+    const std::size_t prompt = result.output.rfind("D=? ");
+    ASSERT_NE(prompt, std::string::npos);
+    const std::string report = result.output.substr(prompt + 4);
+    addresses.push_back(AddressIn(report, kEndOfFile));
+    EXPECT_NE(addresses.back(), "") << report;
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.exit_status, 1);
+  }
+  EXPECT_EQ(addresses[0], addresses[1]);
+}
+
+TEST(Endings, BreakFromRedirectedInput) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string tail;  // the output after the count line and the first banner
+  };
+  // Both streams redirected: the typed text is not echoed, "*Break*" follows
+  // the prompt directly, no line end, no pause.
+  const Case cases[] = {
+      {"at the first prompt", "12\x03", "D=? *Break*"},
+      {"after the end on 0", "0\r\n\x03", "D=? 0\r\n"},
+      {"an empty line first", "\x03", "D=? *Break*"},
+      {"the rest of the input is never read", "1\x03\r\n23\r\n", "D=? *Break*"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = RunProgram(c.input);
+    ASSERT_GE(result.output.size(), c.tail.size()) << c.name;
+    EXPECT_EQ(result.output.substr(result.output.size() - c.tail.size()), c.tail) << c.name;
+    EXPECT_EQ(result.output.find("*Break*"), result.output.rfind("*Break*")) << c.name;
+    EXPECT_EQ(result.errors, "") << c.name;
+    EXPECT_EQ(result.exit_status, 0) << c.name;
+  }
+}
+
+TEST(Endings, FullDeviceIsReportedOnStandardError) {
+  for (const std::string input : {"0\r\n", "23\r\n"}) {
+    const Child child = Spawn("/dev/full");
+    ASSERT_EQ(::write(child.in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    ::close(child.in);
+    const std::string errors = ReadToEnd(child.err);
+    EXPECT_NE(AddressIn(errors, kDiskFull), "") << errors;
+    EXPECT_EQ(WaitFor(child.pid), 1);
+    ::close(child.err);
+  }
+}
+
+TEST(Endings, PipeThatClosesEarly) {
+  // Like `classno < big-input | head -c 100`.
+  const Child child = Spawn();
+  std::string input;
+  for (int i = 0; i < 20000; ++i) input += "23\r\n";
+  const pid_t feeder = ::fork();
+  if (feeder == 0) {
+    ::close(child.out);
+    ::close(child.err);
+    ::signal(SIGPIPE, SIG_IGN);
+    for (std::size_t written = 0; written < input.size();) {
+      const ssize_t count = ::write(child.in, input.data() + written, input.size() - written);
+      if (count <= 0) break;
+      written += static_cast<std::size_t>(count);
+    }
+    ::_exit(0);
+  }
+  ::close(child.in);
+  std::string head;
+  while (head.size() < 100) {
+    char buffer[100];
+    const ssize_t count = ::read(child.out, buffer, 100 - head.size());
+    if (count <= 0) break;
+    head.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(child.out);
+  EXPECT_EQ(head.substr(0, kCountLine.size()), kCountLine);
+  const std::string errors = ReadToEnd(child.err);
+  EXPECT_NE(AddressIn(errors, kIoError), "") << errors;
+  EXPECT_EQ(WaitFor(child.pid), 1);
+  ::close(child.err);
+  ::kill(feeder, SIGKILL);
+  ::waitpid(feeder, nullptr, 0);
+}
+
+TEST(Endings, SignalFromOutsideEndsByTheSameSignal) {
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    // Waiting for the next line of its input.
+    const Child child = Spawn();
+    const std::string output = ReadUntil(child.out, "D=? ");
+    ASSERT_NE(output.find("D=? "), std::string::npos) << signal_number;
+    ::kill(child.pid, signal_number);
+    EXPECT_EQ(WaitFor(child.pid), 128 + signal_number);
+    CloseAll(child);
+  }
+}
+
+TEST(Endings, SignalWhileOutputIsBlocked) {
+  // Nobody reads its standard output: the program waits to write, and a
+  // signal still ends it.
+  const Child child = Spawn();
+  std::string input;
+  for (int i = 0; i < 20000; ++i) input += "23\r\n";
+  ::fcntl(child.in, F_SETFL, O_NONBLOCK);
+  [[maybe_unused]] const ssize_t written = ::write(child.in, input.data(), input.size());
+  ::usleep(300'000);
+  ::kill(child.pid, SIGTERM);
+  EXPECT_EQ(WaitFor(child.pid), 128 + SIGTERM);
+  CloseAll(child);
+}
+
+TEST(Endings, No87EchoIsTheFirstOutput) {
+  struct Case {
+    std::vector<std::string> environment;
+    std::string first;
+  };
+  const Case cases[] = {
+      {{"NO87=  word"}, "word\r\n" + kCountLine},
+      {{"NO87=\x8b\x95 x"}, "\x8b\x95 x\r\n" + kCountLine},
+      {{"NO87="}, kCountLine},
+      {{"no87=word"}, kCountLine},
+      {{"LANG=C"}, kCountLine},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = RunProgram("0\r\n", {}, c.environment);
+    EXPECT_EQ(result.output.substr(0, c.first.size()), c.first) << c.environment[0];
+    EXPECT_EQ(result.exit_status, 0) << c.environment[0];
+  }
+}
+
+}  // namespace
+}  // namespace classno::testing
