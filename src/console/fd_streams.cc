@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "console/errors.h"
 
@@ -59,15 +61,23 @@ void FdOutput::Flush() {
   }
   std::size_t written = 0;
   while (written < buffer_.size()) {
-    if (interruption_.check) {
+    std::size_t chunk = buffer_.size() - written;
+    if (interruption_.wake_fd >= 0) {
       // The check may end the program: the bytes written so far leave the
       // buffer first, so that what stays queued is exactly what was not
       // written.
       buffer_.erase(0, written);
       written = 0;
-      interruption_.check();
+      chunk = buffer_.size();
+      if (interruption_.check) interruption_.check();
+      // A signal's handler may let a blocked write(2) go on (SA_RESTART):
+      // wait in poll(2), which a signal always ends, and write no more than
+      // a descriptor reported writable takes without blocking.
+      pollfd fds[2] = {{fd_, POLLOUT, 0}, {interruption_.wake_fd, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0 || fds[1].revents != 0 || fds[0].revents == 0) continue;
+      chunk = std::min<std::size_t>(chunk, PIPE_BUF);
     }
-    const ssize_t count = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
+    const ssize_t count = ::write(fd_, buffer_.data() + written, chunk);
     if (count > 0) {
       written += static_cast<std::size_t>(count);
     } else if (count < 0 && errno == EINTR) {
