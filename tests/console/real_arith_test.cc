@@ -33,7 +33,7 @@ TEST(RealArith, RemainderIsNeverNegativeForPositiveModulus) {
       {-7, 4, 1}, {-8, 4, 0}, {7, 4, 3}, {-5, 8, 3}, {-2.5, 4, 1.5},
       {-1000000, 4, 0}, {-999999, 4, 1},
       // Near the end of exact whole numbers the quotient must not round up.
-      {9007199254740991.0, 3, 1}, {-9007199254740991.0, 7, 6},
+      {9007199254740991.0, 3, 1}, {-9007199254740991.0, 7, 4},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RealRemainder(c.x, c.m), c.expected) << c.x << " mod " << c.m;
