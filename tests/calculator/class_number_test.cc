@@ -47,34 +47,44 @@ TEST_F(ClassNumber, LineForSmallDiscriminants) {
 
 // The class number counts the reduced primitive forms of discriminant -N:
 // every accepted N up to 20,000, and a seeded sample up to 1,000,000.
-TEST_F(ClassNumber, CountsTheReducedForms) {
-  std::vector<Real> numbers;
-  for (Real n = 1; Find(n) != -1 && calc_.N <= 20000; n = calc_.N + 1) numbers.push_back(calc_.N);
+class ClassNumberForms : public CalculatorTest {
+ protected:
+  bool AgreesWithTheReducedForms(Real n) {
+    const Real h = ClassNumberOf(n);
+    const std::int64_t forms = ReducedFormCount(-static_cast<std::int64_t>(n));
+    if (h == static_cast<Real>(forms)) return true;
+    ADD_FAILURE() << "h(-" << n << ") = " << h << ", reduced forms " << forms;
+    return false;
+  }
+};
+
+TEST_F(ClassNumberForms, EveryAcceptedNumberUpTo20000) {
+  int count = 0;
+  for (Real n = 1; Find(n) != -1 && calc_.N <= 20000; n = calc_.N + 1) {
+    ++count;
+    if (!AgreesWithTheReducedForms(calc_.N)) return;
+  }
+  EXPECT_EQ(count, 6079);  // about 3/pi^2 of all numbers
+}
+
+TEST_F(ClassNumberForms, SampleUpToAMillion) {
   std::mt19937_64 random(19960401);
   std::uniform_int_distribution<std::int64_t> start(20000, 1000000);
   for (int sample = 0; sample < 30; ++sample) {
-    if (Find(static_cast<Real>(start(random))) != -1) numbers.push_back(calc_.N);
-  }
-  ASSERT_GT(numbers.size(), 6000u);
-  for (Real n : numbers) {
-    const Real h = ClassNumberOf(n);
-    const std::int64_t forms = ReducedFormCount(-static_cast<std::int64_t>(n));
-    if (h != static_cast<Real>(forms)) {
-      ADD_FAILURE() << "h(-" << n << ") = " << h << ", reduced forms " << forms;
-      break;
-    }
+    if (Find(static_cast<Real>(start(random))) == -1) continue;
+    if (!AgreesWithTheReducedForms(calc_.N)) return;
   }
 }
 
 // The sum from the shorter range and multiplicativity against the sum term
 // by term. The term-by-term sums of all accepted N up to 20,000 take some 30
 // million terms, so the range is cut into pieces of equal work; a sanitizer
-// build checks every 16th N of each piece.
+// build checks every 4th N of each piece.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kStride = 16;
+constexpr int kStride = 4;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr int kStride = 16;
+constexpr int kStride = 4;
 #else
 constexpr int kStride = 1;
 #endif
