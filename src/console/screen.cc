@@ -228,6 +228,7 @@ int Screen::TakeBells() { return std::exchange(bells_, 0); }
 bool Screen::AnyDirty() const { return any_dirty_; }
 
 void Screen::ClearDirty() {
+  if (!any_dirty_) return;
   for (Cell& cell : cells_) cell.dirty = false;
   any_dirty_ = false;
 }
