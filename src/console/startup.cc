@@ -1,5 +1,6 @@
 #include "console/startup.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,22 @@ void WriteAllIgnoringFailure(int fd, std::string_view bytes) {
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+}
+
+// A standard descriptor that is not open would be handed out again by the
+// next open(2) (the terminal's, say), and the program's output would land
+// there. Each one missing is held by /dev/null opened for reading only: no
+// input arrives from it, and a write fails and is reported, as the write to
+// a closed descriptor would.
+void HoldMissingStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
   }
 }
 
@@ -57,6 +74,7 @@ std::optional<std::string> No87Echo(const char* const* environment) {
 int StartUp(const std::function<void(Console&)>& main_loop) {
   // Every variable of the program starts at 0: the console's are members
   // of the objects built here, the calculator's of the one main_loop builds.
+  HoldMissingStandardDescriptors();
   FdOutput echo_output(STDOUT_FILENO);
 
   // The arithmetic's set-up: the NO87 echo is the program's first output,

@@ -249,6 +249,48 @@ TEST(Endings, SignalWhileOutputIsBlocked) {
   CloseAll(child);
 }
 
+TEST(Endings, ClosedStandardStream) {
+  // A standard stream that is not open at all: no input is the end of the
+  // input; output that cannot be written is reported.
+  struct Case {
+    int closed;
+    std::string message;
+  };
+  const Case cases[] = {
+      {STDIN_FILENO, kEndOfFile},
+      {STDOUT_FILENO, "\x83\x74\x83\x40\x83\x43\x83\x8b\xa5\x83\x66\x83\x42\x83\x58\x83\x4e"
+                      "\x82\xaa\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x8b\xd6\x8e\x7e\x82\xc5\x82\xb7"
+                      "(ERR=70)"},  // ファイル･ディスクが書き込み禁止です(ERR=70)
+  };
+  for (const Case& c : cases) {
+    int out[2], err[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::dup2(err[1], STDERR_FILENO);
+      for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+      ::close(c.closed);
+      char* argv[] = {const_cast<char*>(CLASSNO_BINARY), nullptr};
+      char* envp[] = {nullptr};
+      ::execve(CLASSNO_BINARY, argv, envp);
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    const std::string output = ReadToEnd(out[0]);
+    const std::string errors = ReadToEnd(err[0]);
+    const int status = WaitFor(pid);
+    const std::string report =
+        c.closed == STDOUT_FILENO ? errors : output.substr(output.rfind("D=? ") + 4);
+    EXPECT_NE(AddressIn(report, c.message), "") << c.closed << ": " << report;
+    EXPECT_EQ(status, 1) << c.closed;
+    ::close(out[0]);
+    ::close(err[0]);
+  }
+}
+
 TEST(Endings, No87EchoIsTheFirstOutput) {
   struct Case {
     std::vector<std::string> environment;
