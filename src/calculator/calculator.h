@@ -79,9 +79,11 @@ class Calculator {
   // Sets up Chi2, computes H = h(D) and prints the class-number line and a
   // blank line. Requires: ReportDiscriminant for the same N.
   void ClassNumber();
-  // The sum of (D/a) over the whole a with 1 <= a < N/2, from the complete
-  // multiplicativity of the symbol: KroneckerTerm is evaluated at the primes
-  // only. Requires: K2, M2 and Chi2 set up for N.
+  // The sum of (D/a) over the whole a with 1 <= a < N/2, found from a
+  // shorter range of a (N/6 at most, N/3 at worst) and the complete
+  // multiplicativity of the symbol, so that KroneckerTerm is evaluated at
+  // the primes of that range only. Requires: N whole, 3 <= N <= 2^31, D = -N
+  // a fundamental discriminant, K2, M2 and Chi2 set up for it.
   Real ClassNumberSum();
   // The same sum term by term, as the class number formula reads: H = 1 for
   // a = 1, then a = 2, 3, ... while a + 1 < N/2, the term for a = 2 always
@@ -111,8 +113,12 @@ class Calculator {
   Real A = 0;  // its summation index
 
  private:
+  // The sum of (D/a) over the whole a with N/from_divisor < a <
+  // N/to_divisor (from a = 1 for from_divisor 0).
+  Real RangeSum(int from_divisor, int to_divisor);
+
   Console& console_;
-  std::vector<Real> terms_;  // (D/a) for a = 0, 1, 2, ... in ClassNumberSum
+  std::vector<Real> terms_;  // (D/a) for a = 0, 1, 2, ... in RangeSum
 };
 
 }  // namespace classno

@@ -7,7 +7,7 @@
 // 2 for every other D.
 #include "calculator/calculator.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -59,27 +59,61 @@ void Calculator::ClassNumber() {
 }
 
 Real Calculator::ClassNumberSum() {
-  // (D/a) is completely multiplicative in a, so only the primes need the
+  // For D < -4 the symbol a -> (D/a) is a primitive odd character mod N, and
+  // the Fourier series of the saw-tooth makes its partial sums
+  // S(x) = sum of (D/a) over 0 < a < x fixed multiples of L(1, (D/.)) at
+  // x = N/2, N/3, N/4 and N/6. With c = (D/2) and t = (D/3):
+  //
+  //   S(N/2) : S(N/3) : S(N/4) : S(N/6)
+  //     = (2 - c) : (3 - t)/2 : 1 - (c*c - c)/2 : 1 - (1 - c)(1 - t)/2.
+  //
+  // (A whole N/3, N/4 or N/6 shares a factor with N, so the term there is 0
+  // and the end of the range does not matter.) The shortest range whose
+  // multiple is not 0 gives S(N/2): mostly 0 < a < N/6; for c = 0, t = -1
+  // the range N/6 < a < N/4 (multiple 1 - 0); for c = -1, t = 0 the range
+  // N/4 < a < N/3 (multiple 3/2 - 0).
+  if (N < 5) return RangeSum(0, 2);
+  const Real c = Chi2;
+  const Real t = KroneckerTerm(3);
+  // S(N/2) = S(N/6) * (4 - 2c) / sixth, the multiples taken twice.
+  const Real sixth = 2 - (1 - c) * (1 - t);
+  if (sixth != 0) return RealDivide(RangeSum(0, 6) * (4 - 2 * c), sixth);
+  if (c == 0) return 2 * RangeSum(6, 4);  // S(N/2) = 2, S(N/4) - S(N/6) = 1
+  return 2 * RangeSum(4, 3);              // S(N/2) = 3, S(N/3) - S(N/4) = 3/2
+}
+
+Real Calculator::RangeSum(int from_divisor, int to_divisor) {
+  // (D/a) is completely multiplicative, so only the primes need the
   // reciprocity of KroneckerTerm; every other term is the product of two
-  // earlier ones: (D/2)(D/(a/2)) for even a, (D/p)(D/(a/p)) for odd a with
-  // smallest prime factor p. All terms are the whole Reals -1, 0 and 1.
+  // smaller ones: (D/2)(D/(a/2)) for even a, (D/p)(D/(a/p)) for odd a with
+  // smallest prime factor p. The factors of an a in the range are at most
+  // half its end, so the terms are kept up to there only; between there and
+  // the start of the range nothing is computed. Every term is one of the
+  // whole Reals -1, 0 and 1.
   const OddFactorSieve& sieve = Sieve();
-  // The largest whole a below N/2.
-  const auto last = static_cast<std::int32_t>(std::ceil(N / 2) - 1);
-  terms_.assign(static_cast<std::size_t>(last < 1 ? 2 : last + 1), 0);
+  const auto n = static_cast<std::int64_t>(N);
+  // The whole a with n/from_divisor < a < n/to_divisor (from a = 1 for
+  // from_divisor 0).
+  const std::int64_t first = from_divisor == 0 ? 1 : n / from_divisor + 1;
+  const std::int64_t last = (n + to_divisor - 1) / to_divisor - 1;
+  const std::int64_t kept = last / 2;
+  terms_.assign(static_cast<std::size_t>(kept + 2), 0);
   terms_[1] = 1;
-  Real sum = 1;
-  for (std::int32_t a = 2; a <= last; ++a) {
-    Real term = 0;
-    if (a % 2 == 0) {
-      term = a == 2 ? KroneckerTerm(2) : terms_[2] * terms_[a / 2];
-    } else if (a >= OddFactorSieve::kBound || sieve.prime[a / 2] == 0) {
-      term = KroneckerTerm(a);
-    } else {
-      term = terms_[sieve.prime[a / 2]] * terms_[sieve.cofactor[a / 2]];
+  auto term = [&](std::int64_t a) {
+    if (a == 2) return KroneckerTerm(2);
+    if (a % 2 == 0) return terms_[2] * terms_[a / 2];
+    if (a >= OddFactorSieve::kBound || sieve.prime[a / 2] == 0) {
+      return KroneckerTerm(static_cast<Real>(a));
     }
-    terms_[a] = term;
-    sum = sum + term;
+    return terms_[sieve.prime[a / 2]] * terms_[sieve.cofactor[a / 2]];
+  };
+  Real sum = first == 1 && last >= 1 ? 1 : 0;
+  for (std::int64_t a = 2; a <= kept; ++a) {
+    terms_[a] = term(a);
+    if (a >= first) sum = sum + terms_[a];
+  }
+  for (std::int64_t a = std::max({kept + 1, first, std::int64_t{2}}); a <= last; ++a) {
+    sum = sum + term(a);
   }
   return sum;
 }
