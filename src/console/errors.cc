@@ -2,7 +2,7 @@
 
 namespace classno {
 
-CodeAddress CodeAddressOf(const std::source_location& where) {
+CodeAddress CodeAddressOf(const SourcePlace& where) {
   return CodeAddressOf(where.file_name(), where.line());
 }
 
@@ -22,7 +22,7 @@ CodeAddress CodeAddressOf(std::string_view file, std::uint_least32_t line) {
   return CodeAddress{segment, offset};
 }
 
-void RaiseError(std::uint16_t code, const std::source_location& where) {
+void RaiseError(std::uint16_t code, const SourcePlace& where) {
   throw RunTimeError{code, CodeAddressOf(where)};
 }
 

@@ -9,10 +9,28 @@
 #define CLASSNO_CONSOLE_ERRORS_H_
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 namespace classno {
+
+// A place in the program's source: the file and line of a call. Used as a
+// default argument, SourcePlace::current() names the caller's place (as
+// std::source_location does; this one works with every standard library the
+// program is built with).
+class SourcePlace {
+ public:
+  static constexpr SourcePlace current(const char* file = __builtin_FILE(),
+                                       unsigned line = __builtin_LINE()) {
+    return SourcePlace(file, line);
+  }
+  constexpr const char* file_name() const { return file_; }
+  constexpr unsigned line() const { return line_; }
+
+ private:
+  constexpr SourcePlace(const char* file, unsigned line) : file_(file), line_(line) {}
+  const char* file_;
+  unsigned line_;
+};
 
 // Error codes: the low byte is the number, the high byte the class
 // (0 for the plain numbered errors 1-255).
@@ -45,7 +63,7 @@ struct CodeAddress {
 
 // The same source place gives the same address in every run and every build
 // of the same source.
-CodeAddress CodeAddressOf(const std::source_location& where);
+CodeAddress CodeAddressOf(const SourcePlace& where);
 // The same for a place given by its source file's path and line: the part
 // of the path from "src/" on names the file, so the address does not depend
 // on where the tree was checked out.
@@ -59,7 +77,7 @@ struct RunTimeError {
 // Never returns: throws RunTimeError{code, CodeAddressOf(where)}.
 [[noreturn]] void RaiseError(
     std::uint16_t code,
-    const std::source_location& where = std::source_location::current());
+    const SourcePlace& where = SourcePlace::current());
 
 // A stop asked for from outside the program: a termination signal (SIGTERM,
 // SIGHUP, SIGINT, SIGQUIT) that was recorded and is acted on by the main

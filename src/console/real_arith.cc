@@ -9,7 +9,7 @@ namespace classno {
 namespace {
 
 // A value rounded to a Counter real: error 6 when it is too large for one.
-CounterReal StoreCounter(Real x, const std::source_location& where) {
+CounterReal StoreCounter(Real x, const SourcePlace& where) {
   if (std::isnan(x) || std::fabs(x) > static_cast<double>(FLT_MAX)) {
     // Values between FLT_MAX and the rounding threshold still round to
     // FLT_MAX; anything that rounds to infinity overflows.
@@ -24,18 +24,18 @@ CounterReal StoreCounter(Real x, const std::source_location& where) {
 
 Real RealFloor(Real x) { return std::floor(x); }
 
-Real RealRemainder(Real x, Real m, const std::source_location& where) {
+Real RealRemainder(Real x, Real m, const SourcePlace& where) {
   const Real quotient = RealDivide(x, m, where);
   // One rounding for the product and the difference, as in one expression.
   return StoreReal(std::fma(-RealFloor(quotient), m, x), where);
 }
 
-Real RealDivide(Real a, Real b, const std::source_location& where) {
+Real RealDivide(Real a, Real b, const SourcePlace& where) {
   if (b == 0) RaiseError(a == 0 || std::isnan(a) ? kOverflow : kDivisionByZero, where);
   return StoreReal(a / b, where);
 }
 
-Real RealPower(Real base, Real exponent, const std::source_location& where) {
+Real RealPower(Real base, Real exponent, const SourcePlace& where) {
   if (exponent == 0) return 1;
   if (base == 0) {
     if (exponent < 0) RaiseError(kIllegalArgument, where);
@@ -61,7 +61,7 @@ Real RealPower(Real base, Real exponent, const std::source_location& where) {
   return StoreReal(negate ? -result : result, where);
 }
 
-Index RealToIndex(Real x, const std::source_location& where) {
+Index RealToIndex(Real x, const SourcePlace& where) {
   const Real rounded = std::nearbyint(x);  // ties to even in the default mode
   if (!(rounded >= -32768 && rounded <= 32767)) RaiseError(kOverflow, where);
   return static_cast<Index>(rounded);
@@ -69,12 +69,12 @@ Index RealToIndex(Real x, const std::source_location& where) {
 
 int CompareReals(Real a, Real b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-Real StoreReal(Real x, const std::source_location& where) {
+Real StoreReal(Real x, const SourcePlace& where) {
   if (!std::isfinite(x)) RaiseError(kOverflow, where);
   return x;
 }
 
-CountedLoop::CountedLoop(Real start, Real limit, const std::source_location& where)
+CountedLoop::CountedLoop(Real start, Real limit, const SourcePlace& where)
     : counter_(StoreCounter(start, where)), limit_(StoreCounter(limit, where)) {}
 
 }  // namespace classno

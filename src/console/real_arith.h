@@ -10,7 +10,8 @@
 #define CLASSNO_CONSOLE_REAL_ARITH_H_
 
 #include <cstdint>
-#include <source_location>
+
+#include "console/errors.h"
 
 namespace classno {
 
@@ -25,30 +26,30 @@ Real RealFloor(Real x);
 // 0 <= r < m and x - r a multiple of m, whatever the sign of x.
 // Requires: m != 0 (otherwise error 11, or 6 for 0/0).
 Real RealRemainder(Real x, Real m,
-                   const std::source_location& where = std::source_location::current());
+                   const SourcePlace& where = SourcePlace::current());
 
 // a / b; a non-zero a over 0 is error 11, 0 / 0 is error 6, a quotient
 // beyond the Real range error 6.
 Real RealDivide(Real a, Real b,
-                const std::source_location& where = std::source_location::current());
+                const SourcePlace& where = SourcePlace::current());
 
 // base ^ exponent: 1 for exponent 0 (0^0 included); 0^e is 0 for e > 0 and
 // error 5 for e < 0; a negative base needs a whole exponent (error 5
 // otherwise); results beyond the Real range are error 6.
 Real RealPower(Real base, Real exponent,
-               const std::source_location& where = std::source_location::current());
+               const SourcePlace& where = SourcePlace::current());
 
 // x rounded to the nearest whole number, ties to even; error 6 outside
 // -32768..32767.
 Index RealToIndex(Real x,
-                  const std::source_location& where = std::source_location::current());
+                  const SourcePlace& where = SourcePlace::current());
 
 // Exact comparison: -1, 0 or 1. A Counter real compares with a Real by value.
 int CompareReals(Real a, Real b);
 
 // A value stored into a Real: error 6 when it is beyond the Real range.
 Real StoreReal(Real x,
-               const std::source_location& where = std::source_location::current());
+               const SourcePlace& where = SourcePlace::current());
 
 // A counted loop: counter from `start` to `limit` in steps of 1, both
 // rounded to Counter reals once at entry; the test comes before every pass.
@@ -57,13 +58,13 @@ Real StoreReal(Real x,
 class CountedLoop {
  public:
   CountedLoop(Real start, Real limit,
-              const std::source_location& where = std::source_location::current());
+              const SourcePlace& where = SourcePlace::current());
   bool Done() const { return counter_ > limit_; }
   void Next() { counter_ = counter_ + 1.0f; }
   CounterReal Counter() const { return counter_; }
   // The counter as a table position.
-  Index AsIndex(const std::source_location& where =
-                    std::source_location::current()) const {
+  Index AsIndex(const SourcePlace& where =
+                    SourcePlace::current()) const {
     return RealToIndex(counter_, where);
   }
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <source_location>
 
 namespace classno {
 namespace {
@@ -33,7 +32,7 @@ TEST(CodeAddress, NamesTheFileInsideTheTreeAndTheLine) {
 }
 
 TEST(RaiseError, CarriesTheCodeAndTheCallersPlace) {
-  const std::source_location here = std::source_location::current();
+  const SourcePlace here = SourcePlace::current();
   try {
     RaiseError(kDivisionByZero, here);
     FAIL() << "RaiseError returned";

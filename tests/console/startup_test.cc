@@ -17,7 +17,6 @@
 #include <deque>
 #include <functional>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -147,7 +146,7 @@ class FailingOutput : public ByteOutput {
  public:
   std::string data;
   std::uint16_t failure = 0;
-  std::source_location where = std::source_location::current();
+  SourcePlace where = SourcePlace::current();
   void Write(std::string_view bytes) override { data.append(bytes); }
   void Flush() override {
     if (failure != 0) RaiseError(failure, where);
@@ -358,7 +357,7 @@ ChildResult RunStartUp(const std::function<void(Console&)>& main_loop,
 TEST(StartUp, ArithmeticFaultsAreReportedWithTheirPlace) {
   struct Case {
     const char* name;
-    std::function<void(const std::source_location&)> fault;
+    std::function<void(const SourcePlace&)> fault;
     std::string message;
   };
   const Case cases[] = {
@@ -372,7 +371,7 @@ TEST(StartUp, ArithmeticFaultsAreReportedWithTheirPlace) {
       {"error 8", [](const auto& where) { RaiseError(8, where); }, kUndefined},
   };
   for (const Case& c : cases) {
-    const std::source_location where = std::source_location::current();
+    const SourcePlace where = SourcePlace::current();
     const ChildResult result = RunStartUp([&](Console& console) {
       console.PrintTextLine("before");
       c.fault(where);
