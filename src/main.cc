@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr const char* kUsage = "Usage: classno [--help] [--version]\n";
-
 constexpr const char* kHelp =
     "Usage: classno [--help] [--version]\n"
     "Interactive calculator for the class numbers of imaginary quadratic fields.\n"
