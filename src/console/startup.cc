@@ -4,15 +4,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string_view>
 
+#include "console/charset.h"
 #include "console/fault_handlers.h"
 #include "console/fd_streams.h"
 #include "console/messages.h"
 #include "console/redirected_keys.h"
+#include "console/renderer.h"
+#include "console/signals.h"
 #include "console/stop_signals.h"
+#include "console/terminal.h"
+#include "console/terminal_console.h"
 
 extern char** environ;
 
@@ -55,6 +62,49 @@ void PauseWait() {
   ::nanosleep(&wait, nullptr);
 }
 
+// The NO87 echo: its bytes and CR LF to standard output; on a terminal
+// through the conversion to its character set that all screen text takes
+// (a control byte among them shows as a visible glyph, never acts).
+void EchoNo87() {
+  const std::optional<std::string> echo = No87Echo(environ);
+  if (!echo) return;
+  FdOutput output(STDOUT_FILENO);
+  if (::isatty(STDOUT_FILENO) == 1) {
+    const Charset charset(Charset::LocaleCodeset());
+    std::string shown;
+    for (std::size_t i = 0; i < echo->size(); ++i) {
+      const auto byte = static_cast<std::uint8_t>((*echo)[i]);
+      if (IsLeadByte(byte) && i + 1 < echo->size()) {
+        shown += charset.Double(byte, static_cast<std::uint8_t>((*echo)[++i])).bytes;
+      } else {
+        shown += charset.Single(byte).bytes;
+      }
+    }
+    output.Write(shown);
+  } else {
+    output.Write(*echo);
+  }
+  output.Write(kLineEndBytes);
+  output.Flush();
+}
+
+// What a crash does to the terminal before the process dies: the scroll
+// region reset (the cursor kept where it is), bracketed paste off, the
+// cursor shown in its default shape on a fresh row, and the modes found at
+// start-up.
+void ArmCrashRestore(TerminalConsole& terminal) {
+  auto* device = dynamic_cast<PosixTerminal*>(&terminal.GetTerminal());
+  if (device == nullptr || device->SavedModes() == nullptr) return;
+  std::string bytes = "\x1b" "7";
+  bytes += ansi::kResetScrollRegion;
+  bytes += "\x1b" "8";
+  bytes += ansi::kBracketedPasteOff;
+  bytes += ansi::DefaultCursorShape(TerminalKindFor(std::getenv("TERM")));
+  bytes += ansi::kShowCursor;
+  bytes += "\r\n";
+  SetCrashRestore(device->Fd(), *device->SavedModes(), bytes);
+}
+
 }  // namespace
 
 std::optional<std::string> No87Echo(const char* const* environment) {
@@ -75,30 +125,61 @@ int StartUp(const std::function<void(Console&)>& main_loop) {
   // Every variable of the program starts at 0: the console's are members
   // of the objects built here, the calculator's of the one main_loop builds.
   HoldMissingStandardDescriptors();
-  FdOutput echo_output(STDOUT_FILENO);
 
   // The arithmetic's set-up: the NO87 echo is the program's first output,
   // before anything of the console is touched.
   try {
-    if (const std::optional<std::string> echo = No87Echo(environ)) {
-      echo_output.Write(*echo);
-      echo_output.Write(kLineEndBytes);
-      echo_output.Flush();
-    }
+    EchoNo87();
   } catch (const RunTimeError& error) {
     WriteErrorStream(FatalReport(error));
     return 1;
   }
 
   InstallFaultHandlers();
-  InstallStopSignals();
-  FdOutput console_output(STDOUT_FILENO, Interruption{StopWakeFd(), CheckStop});
-  FdInput input(STDIN_FILENO, [&console_output] { console_output.Flush(); },
-                Interruption{StopWakeFd(), CheckStop});
-  RedirectedKeySource keys(input);
-  Console console(ConsoleDevices{&console_output, &keys, nullptr, true, true, {}});
-  Ending ending(EndingDevices{&console, WriteErrorStream,
-                              [&console_output] { console_output.Discard(); }, PauseWait, {}});
+
+  // The console: the terminal on standard input or output taken over, and
+  // the signals from outside watched; a signal during the set-up waits
+  // until both are done.
+  std::unique_ptr<TerminalConsole> terminal;
+  std::unique_ptr<SignalMonitor> own_monitor;
+  SignalMonitor* monitor = nullptr;
+  std::optional<StopSignals> stop_signals;
+  {
+    const HoldStopSignals hold;
+    terminal = TerminalConsole::Open();
+    if (terminal != nullptr && terminal->Signals() != nullptr) {
+      monitor = terminal->Signals();
+    } else {
+      own_monitor = std::make_unique<SignalMonitor>();
+      monitor = own_monitor.get();
+    }
+    stop_signals.emplace(*monitor, terminal.get());
+    if (terminal != nullptr) ArmCrashRestore(*terminal);
+  }
+
+  // A stream counts as redirected when it is not the terminal.
+  const bool input_redirected = terminal == nullptr || !terminal->InputIsTerminal();
+  const bool output_redirected = terminal == nullptr || !terminal->OutputIsTerminal();
+
+  const auto dispatch = [monitor] { monitor->Dispatch(); };
+  const int wake_fd = monitor->Ok() ? monitor->Fd() : -1;
+  FdOutput output(STDOUT_FILENO, Interruption{wake_fd, dispatch});
+  FdInput input(STDIN_FILENO, [&output] { output.Flush(); }, Interruption{wake_fd, dispatch});
+  RedirectedKeySource redirected_keys(input);
+  KeySource* keys = input_redirected ? &redirected_keys : terminal->Keys();
+  std::function<void()> refresh;
+  if (terminal != nullptr) refresh = [&terminal] { terminal->Refresh(); };
+  Console console(ConsoleDevices{&output, keys, terminal ? terminal->GetScreen() : nullptr,
+                                 input_redirected, output_redirected, refresh});
+  std::function<void()> restore;
+  if (terminal != nullptr) {
+    restore = [&terminal] {
+      ClearCrashRestore();
+      terminal->Restore();
+    };
+  }
+  Ending ending(EndingDevices{&console, WriteErrorStream, [&output] { output.Discard(); },
+                              PauseWait, restore});
 
   int status = 0;
   try {
@@ -106,22 +187,23 @@ int StartUp(const std::function<void(Console&)>& main_loop) {
       try {
         main_loop(console);
       } catch (const RunTimeError& error) {
-        // A hang-up often arrives as the end of the input: the signal wins.
-        CheckStop();
+        // A hang-up often arrives as the end of the terminal's input as
+        // well: the signal wins.
+        monitor->Dispatch();
         if (error.code == kBreakCode) return ending.BreakStop();
-        if (error.code == kInputPastEnd && !console.InputRedirected()) ending.SetInputEnded();
+        if (error.code == kInputPastEnd && !input_redirected) ending.SetInputEnded();
         return ending.FatalError(error);
       }
       return ending.NormalEnd();
     }();
   } catch (const StopRequest& stop) {
-    console_output.Discard();
+    // Ended from outside: what is still queued goes the way of a process
+    // that a signal ends; the console is given back.
+    output.Discard();
     ending.Stop();
-    RemoveStopSignals();
     RemoveFaultHandlers();
     EndBySignal(stop.signal_number);
   }
-  RemoveStopSignals();
   RemoveFaultHandlers();
   return status;
 }

@@ -1,11 +1,5 @@
 #include "console/stop_signals.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
 #include <cstdlib>
 
 #include "console/errors.h"
@@ -13,61 +7,73 @@
 namespace classno {
 namespace {
 
-constexpr std::array<int, 4> kStopSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-
-volatile sig_atomic_t recorded_signal = 0;
-bool stop_taken = false;
-int wake_pipe[2] = {-1, -1};
-bool installed = false;
-std::array<struct sigaction, kStopSignals.size()> previous{};
-
-void RecordStop(int signal_number) {
-  const int saved_errno = errno;
-  if (recorded_signal == 0) recorded_signal = signal_number;
-  [[maybe_unused]] const ssize_t ignored = ::write(wake_pipe[1], "", 1);
-  errno = saved_errno;
+// A signal ignored when the program started (nohup, a shell's background
+// job) stays ignored.
+bool IgnoredAtStart(int signal_number) {
+  struct sigaction found {};
+  return ::sigaction(signal_number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
 }
 
 }  // namespace
 
-void InstallStopSignals() {
-  if (installed) return;
-  if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  installed = true;
-  recorded_signal = 0;
-  stop_taken = false;
-  struct sigaction action {};
-  action.sa_handler = RecordStop;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : kStopSignals) sigaddset(&action.sa_mask, signal_number);
-  action.sa_flags = 0;
-  for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
-    ::sigaction(kStopSignals[i], &action, &previous[i]);
+StopSignals::StopSignals(SignalMonitor& monitor, TerminalConsole* terminal)
+    : terminal_(terminal) {
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    if (IgnoredAtStart(signal_number)) continue;
+    monitor.Watch(signal_number, [this, signal_number] { Stop(signal_number); });
+  }
+  if (terminal_ != nullptr && !IgnoredAtStart(SIGTSTP)) {
+    monitor.Watch(SIGTSTP, [this] { StopForJobControl(); });
+    monitor.Watch(SIGCONT, [this] { Continued(); });
   }
 }
 
-void RemoveStopSignals() {
-  if (!installed) return;
-  for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
-    ::sigaction(kStopSignals[i], &previous[i], nullptr);
-  }
-  ::close(wake_pipe[0]);
-  ::close(wake_pipe[1]);
-  wake_pipe[0] = wake_pipe[1] = -1;
-  installed = false;
+void StopSignals::Stop(int signal_number) {
+  // The ending that follows must not be broken off by a second signal.
+  if (stopping_) return;
+  stopping_ = true;
+  RaiseStop(signal_number);
 }
 
-int StopWakeFd() { return wake_pipe[0]; }
-
-void CheckStop() {
-  if (!installed || stop_taken) return;
-  char drained[64];
-  while (::read(wake_pipe[0], drained, sizeof drained) > 0) {
-  }
-  if (recorded_signal == 0) return;
-  stop_taken = true;
-  RaiseStop(recorded_signal);
+void StopSignals::StopForJobControl() {
+  if (stopping_) return;
+  terminal_->Suspend();
+  // Stop as SIGTSTP itself would: with its default action, for this once.
+  struct sigaction stop {};
+  struct sigaction watched {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  ::sigaction(SIGTSTP, &stop, &watched);
+  ::raise(SIGTSTP);
+  // Continued (or the stop was discarded: an orphaned process group).
+  ::sigaction(SIGTSTP, &watched, nullptr);
+  terminal_->Resume();
+  resumed_ = true;
 }
+
+void StopSignals::Continued() {
+  if (resumed_) {
+    // The continuation of our own stop: already taken over again.
+    resumed_ = false;
+    return;
+  }
+  if (stopping_) return;
+  // Stopped without notice: whoever had the terminal meanwhile may have
+  // changed its modes and contents.
+  terminal_->Suspend();
+  terminal_->Resume();
+}
+
+HoldStopSignals::HoldStopSignals() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP}) {
+    sigaddset(&held, signal_number);
+  }
+  ::sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+HoldStopSignals::~HoldStopSignals() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 void EndBySignal(int signal_number) {
   struct sigaction action {};
@@ -79,8 +85,8 @@ void EndBySignal(int signal_number) {
   sigaddset(&unblock, signal_number);
   ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
   ::raise(signal_number);
-  // A signal whose default action does not end the process (none of the
-  // termination signals): end with the status a shell would show.
+  // Not ended (the signal's default action is not to end): the status a
+  // shell would show for it.
   std::_Exit(128 + signal_number);
 }
 

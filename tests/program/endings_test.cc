@@ -56,7 +56,9 @@ struct Child {
   int err = -1;  // read end of its standard error
 };
 
-Child Spawn(const char* stdout_path = nullptr, const std::vector<std::string>& environment = {}) {
+// `ignored`: signals the program starts with ignored (as under nohup).
+Child Spawn(const char* stdout_path = nullptr, const std::vector<std::string>& environment = {},
+            const std::vector<int>& ignored = {}) {
   int in[2], out[2], err[2];
   EXPECT_EQ(::pipe(in), 0);
   EXPECT_EQ(::pipe(out), 0);
@@ -81,6 +83,7 @@ Child Spawn(const char* stdout_path = nullptr, const std::vector<std::string>& e
     for (int signal_number : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM}) {
       ::signal(signal_number, SIG_DFL);
     }
+    for (int signal_number : ignored) ::signal(signal_number, SIG_IGN);
     std::vector<char*> envp;
     for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
@@ -233,6 +236,18 @@ TEST(Endings, SignalFromOutsideEndsByTheSameSignal) {
     EXPECT_EQ(WaitFor(child.pid), 128 + signal_number);
     CloseAll(child);
   }
+}
+
+TEST(Endings, SignalIgnoredAtStartStaysIgnored) {
+  // nohup classno: a hang-up does not end it.
+  const Child child = Spawn(nullptr, {}, {SIGHUP});
+  ASSERT_NE(ReadUntil(child.out, "D=? ").find("D=? "), std::string::npos);
+  ::kill(child.pid, SIGHUP);
+  ::usleep(100'000);
+  ASSERT_EQ(::write(child.in, "0\r\n", 3), 3);
+  EXPECT_EQ(ReadToEnd(child.out), "0\r\n");
+  EXPECT_EQ(WaitFor(child.pid), 0);
+  CloseAll(child);
 }
 
 TEST(Endings, SignalWhileOutputIsBlocked) {
