@@ -3,7 +3,9 @@
 #include "console/startup.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -450,6 +453,110 @@ TEST(FaultHandlers, CrashGivesTheTerminalItsModesBackThenDies) {
     ::close(master);
     ::close(slave);
   }
+}
+
+// --- On a terminal -----------------------------------------------------------------
+
+// StartUp(main_loop) in a child on a new pseudo-terminal; the test plays the
+// terminal: it answers the console set-up's requests, and once `await` has
+// appeared types `key` every few tenths of a second (a key typed during the
+// pause's short wait does not count) until the program ends.
+struct TerminalRun {
+  std::string shown;        // everything the program sent to the terminal
+  int exit_status = -1;     // the exit code, or 128 + the signal number
+  bool modes_same = false;  // the terminal's modes afterwards are those from before
+};
+
+TerminalRun RunOnTerminal(const std::function<void(Console&)>& main_loop,
+                          const std::string& await = "", const std::string& key = "") {
+  TerminalRun run;
+  int master = -1, slave = -1;
+  winsize size{25, 80, 0, 0};
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
+  termios before{};
+  ::tcgetattr(slave, &before);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(master);
+    ::login_tty(slave);
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    ::setenv("LANG", "C.UTF-8", 1);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("NO87");
+    ::_exit(StartUp(main_loop));
+  }
+  ::close(slave);
+  auto next_key = std::chrono::steady_clock::time_point::max();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    pollfd pfd{master, POLLIN, 0};
+    const auto now = std::chrono::steady_clock::now();
+    if (now > deadline) {
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    if (now >= next_key) {
+      ::write(master, key.data(), key.size());
+      next_key = now + std::chrono::milliseconds(300);
+    }
+    if (::poll(&pfd, 1, 50) <= 0) continue;
+    char buffer[4096];
+    const ssize_t count = ::read(master, buffer, sizeof buffer);
+    if (count <= 0) break;  // the child is gone and with it the terminal's other end
+    run.shown.append(buffer, static_cast<std::size_t>(count));
+    // Replies to the position request and the device attributes request.
+    for (std::size_t at; (at = run.shown.find("\x1b[6n")) != std::string::npos;) {
+      run.shown.replace(at, 4, "<6n>");
+      ::write(master, "\x1b[3;1R", 6);
+    }
+    for (std::size_t at; (at = run.shown.find("\x1b[c")) != std::string::npos;) {
+      run.shown.replace(at, 3, "<c>");
+      ::write(master, "\x1b[?1;2c", 7);
+    }
+    if (!key.empty() && next_key == std::chrono::steady_clock::time_point::max() &&
+        run.shown.find(await) != std::string::npos) {
+      next_key = std::chrono::steady_clock::now();
+    }
+  }
+  termios after{};
+  ::tcgetattr(master, &after);
+  run.modes_same = SameModes(before, after);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ::close(master);
+  return run;
+}
+
+TEST(StartUpOnTerminal, FatalFaultIsShownThenThePauseWaitsForAKey) {
+  const SourcePlace where = SourcePlace::current();
+  const TerminalRun run = RunOnTerminal(
+      [&](Console& console) {
+        console.PrintTextLine("before");
+        RealDivide(1, 0, where);
+      },
+      "\xe4\xbd\x95\xe3\x81\x8b", "x");  // 何か, the pause's prompt, then a key
+  const CodeAddress address = CodeAddressOf(where);
+  EXPECT_NE(run.shown.find("module=VELMORAX at address " + Hex4(address.segment) + ":" +
+                           Hex4(address.offset)),
+            std::string::npos)
+      << run.shown;
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_TRUE(run.modes_same);
+}
+
+TEST(StartUpOnTerminal, CrashGivesTheTerminalBack) {
+  const TerminalRun run = RunOnTerminal([](Console& console) {
+    console.PrintTextLine("before");
+    console.Flush();
+    ::raise(SIGSEGV);
+  });
+  EXPECT_NE(run.shown.find("before"), std::string::npos) << run.shown;
+  EXPECT_NE(run.shown.find("\x1b[?25h"), std::string::npos) << run.shown;
+  EXPECT_EQ(run.exit_status, 128 + SIGSEGV);
+  EXPECT_TRUE(run.modes_same);
 }
 
 }  // namespace
