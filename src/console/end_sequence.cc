@@ -136,6 +136,12 @@ void Ending::ReportOnErrorStream(const RunTimeError& error, const RunTimeError& 
 void Ending::RestoreConsole() {
   if (restored_) return;
   restored_ = true;
+  // Whatever comes after the program (the shell's prompt) begins on a row
+  // of its own, not behind the typed text or "*Break*" that the screen
+  // still shows.
+  if (Screen* screen = devices_.console->GetScreen(); screen != nullptr && screen->Column() > 1) {
+    screen->EndLine();
+  }
   if (!devices_.console_restore) return;
   try {
     devices_.console_restore();

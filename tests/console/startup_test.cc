@@ -158,13 +158,15 @@ class FailingOutput : public ByteOutput {
 
 class EndingTest : public ::testing::Test {
  protected:
-  // `screen`: the console is the terminal; otherwise both streams are
-  // redirected.
-  Ending& MakeEnding(bool screen) {
+  // `screen`: there is a terminal; otherwise both streams are redirected.
+  // With a terminal, `redirected` names the stream that is not it: 'i' for
+  // standard input, 'o' for standard output, 0 for neither.
+  Ending& MakeEnding(bool screen, char redirected = 0) {
     if (screen) screen_.emplace(80, 25, 1, 1);
     keys_.keys = {Key::Character('x')};
-    console_.emplace(ConsoleDevices{&output_, &keys_, screen ? &*screen_ : nullptr, !screen,
-                                    !screen, [this] { log_.push_back("refresh"); }});
+    console_.emplace(ConsoleDevices{&output_, &keys_, screen ? &*screen_ : nullptr,
+                                    !screen || redirected == 'i', !screen || redirected == 'o',
+                                    [this] { log_.push_back("refresh"); }});
     ending_.emplace(EndingDevices{&*console_, [this](Text bytes) { errors_.append(bytes); },
                                   [this] { log_.push_back("drop output"); },
                                   [this] { log_.push_back("short wait"); },
@@ -225,6 +227,36 @@ TEST_F(EndingTest, FatalErrorOnTheScreenThenThePause) {
                                                kPressAnyKeyText, ""}));
   EXPECT_EQ(screen_->Row(), 7);
   EXPECT_EQ(Events(), (std::vector<std::string>{"short wait", "discard", "wait", "restore"}));
+}
+
+TEST_F(EndingTest, WithoutPauseTheScreenIsLeftOnAFreshRow) {
+  struct Case {
+    char redirected;
+    std::vector<std::string> rows;
+    std::string output;
+  };
+  const Case cases[] = {
+      // The keys come from a file: "*Break*" on the screen, no pause.
+      {'i', {"D=? 12*Break*", ""}, ""},
+      // Standard output is a file: it gets "*Break*", the screen keeps the
+      // echo of the typed text.
+      {'o', {"D=? 12", ""}, "*Break*"},
+  };
+  for (const Case& c : cases) {
+    log_.clear();
+    output_.data.clear();
+    Ending& ending = MakeEnding(true, c.redirected);
+    screen_->SetOutputPosition(1, 1);
+    for (const char byte : std::string("D=? 12")) {
+      screen_->WriteByte(static_cast<std::uint8_t>(byte));
+    }
+    EXPECT_EQ(ending.BreakStop(), 0) << c.redirected;
+    EXPECT_EQ(Rows(2), c.rows) << c.redirected;
+    EXPECT_EQ(output_.data, c.output) << c.redirected;
+    EXPECT_EQ(screen_->Row(), 2) << c.redirected;
+    EXPECT_EQ(screen_->Column(), 1) << c.redirected;
+    EXPECT_EQ(Events(), (std::vector<std::string>{"discard", "restore"})) << c.redirected;
+  }
 }
 
 TEST_F(EndingTest, PauseWaitsOnAfterAWakeUpWithoutKey) {
