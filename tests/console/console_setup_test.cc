@@ -117,14 +117,16 @@ TEST(ConsoleSetUpTest, ModesThatCannotBeReadLeaveTheTerminalAlone) {
 class ConsoleRoundTest : public ::testing::Test {
  protected:
   std::unique_ptr<TerminalConsole> Open(std::string replies, bool input_is_terminal = true) {
-    auto terminal = std::make_unique<FakeTerminal>();
-    terminal_ = terminal.get();
-    terminal->Arrive(1, std::move(replies));
+    fake_ = std::make_unique<FakeTerminal>();
+    terminal_ = fake_.get();
+    terminal_->Arrive(1, std::move(replies));
     TerminalConsole::Options options;
     options.input_is_terminal = input_is_terminal;
-    return TerminalConsole::SetUp(std::move(terminal), nullptr, options);
+    return TerminalConsole::SetUp(std::make_unique<testing::ForwardingTerminal>(*terminal_),
+                                  nullptr, options);
   }
 
+  std::unique_ptr<FakeTerminal> fake_;
   FakeTerminal* terminal_ = nullptr;
   VtScreen vt_{25, 80};
 };

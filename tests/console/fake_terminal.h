@@ -113,6 +113,28 @@ class FakeTerminal : public Terminal {
   std::size_t restored_at_output_ = 0;
 };
 
+// Hands every call on to a FakeTerminal that the test keeps, for an owner
+// (TerminalConsole) that deletes its terminal.
+class ForwardingTerminal : public Terminal {
+ public:
+  explicit ForwardingTerminal(FakeTerminal& target) : target_(target) {}
+  ReadResult Read(std::uint8_t* buffer, std::size_t size, int timeout_ms) override {
+    return target_.Read(buffer, size, timeout_ms);
+  }
+  void Write(std::string_view bytes) override { target_.Write(bytes); }
+  void DiscardInput() override { target_.DiscardInput(); }
+  WindowSize Size() override { return target_.Size(); }
+  std::int64_t NowMs() override { return target_.NowMs(); }
+  bool SaveModes() override { return target_.SaveModes(); }
+  bool EnterRawMode(bool signals_from_keys) override {
+    return target_.EnterRawMode(signals_from_keys);
+  }
+  void RestoreModes() override { target_.RestoreModes(); }
+
+ private:
+  FakeTerminal& target_;
+};
+
 }  // namespace classno::testing
 
 #endif  // CLASSNO_TESTS_CONSOLE_FAKE_TERMINAL_H_
