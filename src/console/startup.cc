@@ -1,6 +1,7 @@
 #include "console/startup.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,6 +56,61 @@ void HoldMissingStandardDescriptors() {
 
 void WriteErrorStream(Text bytes) { WriteAllIgnoringFailure(STDERR_FILENO, bytes); }
 
+// Shift-JIS text in a terminal's character set; a control byte shows as a
+// visible glyph, except CR and LF, which keep their effect.
+std::string TerminalText(const Charset& charset, Text text) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (byte == '\r' || byte == '\n') {
+      shown += static_cast<char>(byte);
+    } else if (IsLeadByte(byte) && i + 1 < text.size()) {
+      shown += charset.Double(byte, static_cast<std::uint8_t>(text[++i])).bytes;
+    } else {
+      shown += charset.Single(byte).bytes;
+    }
+  }
+  return shown;
+}
+
+bool SameTerminal(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && S_ISCHR(first.st_mode) &&
+         S_ISCHR(second.st_mode) && first.st_rdev == second.st_rdev;
+}
+
+// Standard error, for the report that standard output could not take: on
+// the screen when standard error is the program's own terminal, converted
+// to the character set of another terminal, as bytes anywhere else.
+std::function<void(Text)> ErrorStream(TerminalConsole* terminal) {
+  auto* device = terminal != nullptr ? dynamic_cast<PosixTerminal*>(&terminal->GetTerminal())
+                                     : nullptr;
+  if (device != nullptr && SameTerminal(STDERR_FILENO, device->Fd())) {
+    return [terminal](Text bytes) {
+      Screen& screen = *terminal->GetScreen();
+      while (!bytes.empty()) {
+        const std::size_t end = bytes.find(kLineEndBytes);
+        for (const char byte : bytes.substr(0, end)) {
+          screen.WriteByte(static_cast<std::uint8_t>(byte));
+        }
+        screen.EndText();
+        if (end == Text::npos) break;
+        screen.EndLine();
+        bytes.remove_prefix(end + kLineEndBytes.size());
+      }
+      terminal->Refresh();
+    };
+  }
+  if (::isatty(STDERR_FILENO) == 1) {
+    return [](Text bytes) {
+      const Charset charset(Charset::LocaleCodeset());
+      WriteErrorStream(TerminalText(charset, bytes));
+    };
+  }
+  return WriteErrorStream;
+}
+
 // The short wait of the pause, so that a key still held down from typing
 // does not answer it at once.
 void PauseWait() {
@@ -70,6 +126,7 @@ void EchoNo87() {
   if (!echo) return;
   FdOutput output(STDOUT_FILENO);
   if (::isatty(STDOUT_FILENO) == 1) {
+    // The value's own CR and LF bytes are shown, not obeyed.
     const Charset charset(Charset::LocaleCodeset());
     std::string shown;
     for (std::size_t i = 0; i < echo->size(); ++i) {
@@ -131,7 +188,7 @@ int StartUp(const std::function<void(Console&)>& main_loop) {
   try {
     EchoNo87();
   } catch (const RunTimeError& error) {
-    WriteErrorStream(FatalReport(error));
+    ErrorStream(nullptr)(FatalReport(error));
     return 1;
   }
 
@@ -167,8 +224,16 @@ int StartUp(const std::function<void(Console&)>& main_loop) {
   FdInput input(STDIN_FILENO, [&output] { output.Flush(); }, Interruption{wake_fd, dispatch});
   RedirectedKeySource redirected_keys(input);
   KeySource* keys = input_redirected ? &redirected_keys : terminal->Keys();
+  // Before every wait for a key: what is queued for standard output goes
+  // out (a prompt there must be seen before its answer is awaited) and the
+  // screen is brought to the terminal.
   std::function<void()> refresh;
-  if (terminal != nullptr) refresh = [&terminal] { terminal->Refresh(); };
+  if (terminal != nullptr) {
+    refresh = [&terminal, &output] {
+      output.Flush();
+      terminal->Refresh();
+    };
+  }
   Console console(ConsoleDevices{&output, keys, terminal ? terminal->GetScreen() : nullptr,
                                  input_redirected, output_redirected, refresh});
   std::function<void()> restore;
@@ -178,8 +243,8 @@ int StartUp(const std::function<void(Console&)>& main_loop) {
       terminal->Restore();
     };
   }
-  Ending ending(EndingDevices{&console, WriteErrorStream, [&output] { output.Discard(); },
-                              PauseWait, restore});
+  Ending ending(EndingDevices{&console, ErrorStream(terminal.get()),
+                              [&output] { output.Discard(); }, PauseWait, restore});
 
   int status = 0;
   try {

@@ -74,7 +74,9 @@ std::string ReadFile(const std::string& path) {
 // after.
 class TmuxPane {
  public:
-  TmuxPane() {
+  // `redirection` follows the program's command in the script ("> file",
+  // "| cat").
+  explicit TmuxPane(const std::string& redirection = "") {
     static std::atomic<int> counter{0};
     const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(counter++);
     socket_ = "classno-endings-" + tag;
@@ -89,7 +91,8 @@ class TmuxPane {
         // unless it has a trap.
         "trap : INT QUIT; "
         "set -m; "
-        "sh -c 'echo $$ > " + dir_ + "/pid; exec \"$0\"' " + CLASSNO_BINARY + "; "
+        "sh -c 'echo $$ > " + dir_ + "/pid; exec \"$0\"' " + CLASSNO_BINARY + " " + redirection +
+        "; "
         "s=$?; "
         "while [ $s = 148 ]; do "
         "  stty -g > " + dir_ + "/stopped; "
@@ -243,6 +246,23 @@ TEST_F(EndingsInTerminal, StopAndContinue) {
   ASSERT_TRUE(TmuxPane::WaitUntil([&] { return pane.ModesNow() != pane.ModesBefore(); }));
   pane.Keys({"3", "Enter"});
   ASSERT_TRUE(pane.WaitForScreen("Grundzahl... 123")) << pane.Screen();
+  pane.Keys({"0", "Enter"});
+  EXPECT_EQ(pane.Status(), "0");
+  EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+}
+
+TEST_F(EndingsInTerminal, StandardOutputFailingWhileKeysComeFromTheTerminal) {
+  // Standard error is the terminal: the report is shown there, readable.
+  TmuxPane pane("> /dev/full");
+  EXPECT_EQ(pane.Status(), "1");
+  EXPECT_TRUE(pane.WaitForScreen("ディスクがいっぱいです(ERR=61)")) << pane.Screen();
+  EXPECT_TRUE(pane.WaitForScreen("module=VELMORAX at address ")) << pane.Screen();
+  EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+}
+
+TEST_F(EndingsInTerminal, PromptReachesAPipeBeforeTheKeyIsAwaited) {
+  TmuxPane pane("| cat");
+  ASSERT_TRUE(pane.WaitForScreen("D=?")) << pane.Screen();
   pane.Keys({"0", "Enter"});
   EXPECT_EQ(pane.Status(), "0");
   EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
