@@ -118,6 +118,11 @@ std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, const ConsoleSetUpO
     scan.Sort();
   }
   scan.type_ahead += scan.pending;  // an unfinished sequence was typed too
+  // RETURN typed before raw mode waits as LF: it is RETURN again (CTRL+J,
+  // the only other LF, does nothing in a line anyway).
+  if (terminal.KeptModesTurnCrIntoLf()) {
+    std::replace(scan.type_ahead.begin(), scan.type_ahead.end(), '\n', '\r');
+  }
 
   ConsoleStart start;
   const WindowSize size = terminal.Size();

@@ -34,7 +34,8 @@ struct ConsoleStart {
   int column = 1;
   bool position_reported = false;  // the terminal answered the position request
   // Bytes typed before the first prompt that came mixed with the replies;
-  // they are the first keys.
+  // they are the first keys (a RETURN typed while the terminal still turned
+  // CR into LF is a CR again).
   std::string type_ahead;
 };
 

@@ -106,4 +106,8 @@ void PosixTerminal::RestoreModes() {
   }
 }
 
+bool PosixTerminal::KeptModesTurnCrIntoLf() const {
+  return saved_valid_ && (saved_.c_iflag & ICRNL) != 0 && (saved_.c_iflag & IGNCR) == 0;
+}
+
 }  // namespace classno

@@ -63,6 +63,9 @@ class Terminal {
   // Gives back exactly the modes that SaveModes kept (after the output
   // drained); nothing when none were kept.
   virtual void RestoreModes() = 0;
+  // The kept modes turn a typed CR into LF (so RETURN typed ahead, before
+  // raw mode, waits as LF).
+  virtual bool KeptModesTurnCrIntoLf() const = 0;
 };
 
 // The terminal device on a file descriptor.
@@ -91,6 +94,7 @@ class PosixTerminal : public Terminal {
   bool SaveModes() override;
   bool EnterRawMode(bool signals_from_keys) override;
   void RestoreModes() override;
+  bool KeptModesTurnCrIntoLf() const override;
 
   // The modes kept by SaveModes, for a last-resort restoration from a signal
   // handler (tcsetattr is async-signal-safe). Null when none were kept.

@@ -59,6 +59,17 @@ TEST(ConsoleSetUpTest, StartPositionAndTypeAhead) {
   }
 }
 
+TEST(ConsoleSetUpTest, ReturnTypedAheadUnderCrIntoLf) {
+  for (const bool cr_into_lf : {false, true}) {
+    FakeTerminal terminal;
+    terminal.SetCrIntoLf(cr_into_lf);
+    terminal.Arrive(0, "23\n\x1b[1;1R\x1b[?6c");
+    const std::optional<ConsoleStart> start = ConsoleSetUp(terminal, {});
+    ASSERT_TRUE(start.has_value());
+    EXPECT_EQ(start->type_ahead, cr_into_lf ? "23\r" : "23\n");
+  }
+}
+
 TEST(ConsoleSetUpTest, GridFromTheWindowSize) {
   struct Case {
     int rows;

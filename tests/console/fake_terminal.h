@@ -77,6 +77,8 @@ class FakeTerminal : public Terminal {
     log_.push_back("restore");
     restored_at_output_ = output_.size();
   }
+  bool KeptModesTurnCrIntoLf() const override { return cr_into_lf_; }
+  void SetCrIntoLf(bool on) { cr_into_lf_ = on; }
 
   void SetSize(int rows, int columns) { size_ = {rows, columns}; }
   void SetModesReadable(bool readable) { modes_readable_ = readable; }
@@ -109,6 +111,7 @@ class FakeTerminal : public Terminal {
   int reads_ = 0;
   WindowSize size_{25, 80};
   bool modes_readable_ = true;
+  bool cr_into_lf_ = false;
   std::vector<std::string> log_;
   std::size_t restored_at_output_ = 0;
 };
@@ -130,6 +133,7 @@ class ForwardingTerminal : public Terminal {
     return target_.EnterRawMode(signals_from_keys);
   }
   void RestoreModes() override { target_.RestoreModes(); }
+  bool KeptModesTurnCrIntoLf() const override { return target_.KeptModesTurnCrIntoLf(); }
 
  private:
   FakeTerminal& target_;

@@ -64,6 +64,7 @@ TEST_F(PseudoTerminalTest, RawModeKeepsTypeAheadAndRestoresExactly) {
 
   Type("ab");  // typed before the program took the terminal over
   ASSERT_TRUE(terminal.SaveModes());
+  EXPECT_TRUE(terminal.KeptModesTurnCrIntoLf());  // a new terminal's ICRNL
   ASSERT_TRUE(terminal.EnterRawMode(false));
   struct termios raw {};
   ASSERT_EQ(::tcgetattr(slave_, &raw), 0);

@@ -332,6 +332,29 @@ TEST_F(TerminalDialogueTest, AnotherWindowSize) {
   RunDialogue(60, 20, {"23", long_line, "0"}, "23\r" + long_line + "\r0\r");
 }
 
+TEST_F(TerminalDialogueTest, TypedAheadBeforeTheProgramStarts) {
+  // Typed while the shell still runs: the terminal echoes it, and the
+  // program takes the keys, RETURN included, for its first prompt.
+  const std::vector<std::string> lines = RedirectedLines("23\r0\r");
+  TmuxPane pane(80, 25, "sleep 1; ");
+  pane.Type("23");
+  pane.Press("Enter");
+  std::size_t second_prompt = 0;
+  for (std::size_t i = 0, prompts = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("D=? ", 0) == 0 && ++prompts == 2) second_prompt = i;
+  }
+  ASSERT_GT(second_prompt, 0u);
+  const std::vector<std::string> before(lines.begin(),
+                                        lines.begin() + static_cast<long>(second_prompt));
+  const Rows expected = LayOut({"23"}, 2, before, "D=?", 80, 25).rows;
+  Rows seen;
+  EXPECT_TRUE(pane.WaitForScreen(expected, seen))
+      << "expected:\n" << Show(expected) << "seen:\n" << Show(seen);
+  pane.Type("0");
+  pane.Press("Enter");
+  EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+}
+
 TEST_F(TerminalDialogueTest, TheGridFollowsAResize) {
   TmuxPane pane(80, 25);
   ASSERT_TRUE(pane.WaitForText("D=?"));
