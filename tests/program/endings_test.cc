@@ -20,6 +20,22 @@
 namespace classno::testing {
 namespace {
 
+// The test runner may start without standard input (or output): pipe(2)
+// would then hand out descriptor 0, and a child that closes its pipe ends
+// after dup2 would close its own standard input. Missing standard
+// descriptors are held by /dev/null before any test runs.
+const bool kStandardDescriptorsHeld = [] {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1) continue;
+    const int held = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+  return true;
+}();
+
 const std::string kEndOfFile =  // ファイルの終わりに達しました(ERR=62)
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x8f\x49\x82\xed\x82\xe8\x82\xc9\x92\x42\x82\xb5"
     "\x82\xdc\x82\xb5\x82\xbd(ERR=62)";
