@@ -499,8 +499,12 @@ struct TerminalRun {
   bool modes_same = false;  // the terminal's modes afterwards are those from before
 };
 
+// With `hang_up`, the terminal goes away once `await` has appeared instead
+// (its other end is closed); with `ignore_hangup` the program starts with
+// SIGHUP ignored, as under nohup.
 TerminalRun RunOnTerminal(const std::function<void(Console&)>& main_loop,
-                          const std::string& await = "", const std::string& key = "") {
+                          const std::string& await = "", const std::string& key = "",
+                          bool hang_up = false, bool ignore_hangup = false) {
   TerminalRun run;
   int master = -1, slave = -1;
   winsize size{25, 80, 0, 0};
@@ -517,6 +521,7 @@ TerminalRun RunOnTerminal(const std::function<void(Console&)>& main_loop,
     ::setenv("LANG", "C.UTF-8", 1);
     ::unsetenv("LC_ALL");
     ::unsetenv("NO87");
+    if (ignore_hangup) ::signal(SIGHUP, SIG_IGN);
     ::_exit(StartUp(main_loop));
   }
   ::close(slave);
@@ -547,18 +552,28 @@ TerminalRun RunOnTerminal(const std::function<void(Console&)>& main_loop,
       run.shown.replace(at, 3, "<c>");
       ::write(master, "\x1b[?1;2c", 7);
     }
+    if (hang_up && run.shown.find(await) != std::string::npos) {
+      ::close(master);
+      master = -1;
+      break;
+    }
     if (!key.empty() && next_key == std::chrono::steady_clock::time_point::max() &&
         run.shown.find(await) != std::string::npos) {
       next_key = std::chrono::steady_clock::now();
     }
   }
-  termios after{};
-  ::tcgetattr(master, &after);
-  run.modes_same = SameModes(before, after);
+  if (master >= 0) {
+    termios after{};
+    ::tcgetattr(master, &after);
+    run.modes_same = SameModes(before, after);
+  }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) ::kill(pid, SIGKILL);
+    ::usleep(10'000);
+  }
   run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  ::close(master);
+  if (master >= 0) ::close(master);
   return run;
 }
 
@@ -577,6 +592,28 @@ TEST(StartUpOnTerminal, FatalFaultIsShownThenThePauseWaitsForAKey) {
       << run.shown;
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_TRUE(run.modes_same);
+}
+
+TEST(StartUpOnTerminal, TerminalGoingAwayWhileAKeyIsAwaited) {
+  struct Case {
+    bool ignore_hangup;
+    int exit_status;
+  };
+  const Case cases[] = {
+      // The hang-up signal ends it, by that signal.
+      {false, 128 + SIGHUP},
+      // Under nohup the terminal's input ends: error 62, without a pause.
+      {true, 1},
+  };
+  for (const Case& c : cases) {
+    const TerminalRun run = RunOnTerminal(
+        [](Console& console) {
+          while (console.PromptReal("D=") != 0) {
+          }
+        },
+        "D=?", "", true, c.ignore_hangup);
+    EXPECT_EQ(run.exit_status, c.exit_status) << c.ignore_hangup;
+  }
 }
 
 TEST(StartUpOnTerminal, CrashGivesTheTerminalBack) {
