@@ -86,6 +86,7 @@ class TmuxPane {
     // shell, so that a stop signal stops it; after a stop the script waits
     // for the test's word and continues it with fg.
     const std::string script =
+        "ulimit -c 0; "  // SIGQUIT leaves no core file behind
         "stty -g > " + dir_ + "/before; "
         // A shell whose job dies of SIGINT or SIGQUIT ends itself as well,
         // unless it has a trap.
