@@ -24,7 +24,7 @@ ProgramResult RunProgram(const std::string& input, const std::vector<std::string
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
-      close(fd);
+      if (fd > STDERR_FILENO) close(fd);  // a pipe may have taken a free standard descriptor
     }
     std::vector<char*> argv{const_cast<char*>(CLASSNO_BINARY)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
