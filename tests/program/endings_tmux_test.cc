@@ -2,72 +2,23 @@
 // sent with send-keys and the screen is read with capture-pane. After every
 // ending the terminal's modes (stty -g) are those from before the program.
 // Each test has a tmux server of its own (-L), so tests may run in parallel.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "program/tmux_server.h"
+
 namespace classno::testing {
 namespace {
 
 const std::string kPressAnyKeyUtf8 = "何かキーを押してください";
-
-// Runs a program with `args`; its standard output, or "" when it failed.
-std::string Run(const std::vector<std::string>& args, int* status_out = nullptr) {
-  int out[2];
-  if (::pipe(out) != 0) return "";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDERR_FILENO);
-    ::close(out[0]);
-    ::close(out[1]);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string data;
-  char buffer[4096];
-  for (ssize_t count; (count = ::read(out[0], buffer, sizeof buffer)) > 0;) {
-    data.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (status_out != nullptr) *status_out = status;
-  return data;
-}
-
-bool HaveTmux() {
-  int status = 0;
-  Run({"tmux", "-V"}, &status);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
 
 // A tmux server with one 80x25 pane that runs a shell script: the terminal
 // modes before, the program (its pid noted), its exit status, the modes
@@ -77,95 +28,69 @@ class TmuxPane {
   // `redirection` follows the program's command in the script ("> file",
   // "| cat").
   explicit TmuxPane(const std::string& redirection = "") {
-    static std::atomic<int> counter{0};
-    const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    socket_ = "classno-endings-" + tag;
-    dir_ = "/tmp/classno-endings-" + tag;
-    ::mkdir(dir_.c_str(), 0700);
     // The program runs as a job of its own (set -m), as from an interactive
     // shell, so that a stop signal stops it; after a stop the script waits
     // for the test's word and continues it with fg.
     const std::string script =
         "ulimit -c 0; "  // SIGQUIT leaves no core file behind
-        "stty -g > " + dir_ + "/before; "
+        "stty -g > " + server_.Path("before") + "; "
         // A shell whose job dies of SIGINT or SIGQUIT ends itself as well,
         // unless it has a trap.
         "trap : INT QUIT; "
         "set -m; "
-        "sh -c 'echo $$ > " + dir_ + "/pid; exec \"$0\"' " + CLASSNO_BINARY + " " + redirection +
-        "; "
+        "sh -c 'echo $$ > " + server_.Path("pid") + "; exec \"$0\"' " + CLASSNO_BINARY + " " +
+        redirection + "; "
         "s=$?; "
         "while [ $s = 148 ]; do "
-        "  stty -g > " + dir_ + "/stopped; "
-        "  while [ ! -e " + dir_ + "/continue ]; do sleep 0.05; done; "
-        "  rm -f " + dir_ + "/continue; "
+        "  stty -g > " + server_.Path("stopped") + "; "
+        "  while [ ! -e " + server_.Path("continue") + " ]; do sleep 0.05; done; "
+        "  rm -f " + server_.Path("continue") + "; "
         "  fg > /dev/null; s=$?; "
         "done; "
-        "echo $s > " + dir_ + "/status.tmp; "
-        "stty -g > " + dir_ + "/after; "
-        "mv " + dir_ + "/status.tmp " + dir_ + "/status; "
+        "echo $s > " + server_.Path("status.tmp") + "; "
+        "stty -g > " + server_.Path("after") + "; "
+        "mv " + server_.Path("status.tmp") + " " + server_.Path("status") + "; "
         "exec sleep 600";
     Tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
           "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color sh -c '" + Escape(script) + "'"});
   }
-  ~TmuxPane() {
-    Tmux({"kill-server"});
-    Run({"rm", "-rf", dir_});
-  }
 
-  std::string Tmux(std::vector<std::string> args) {
-    args.insert(args.begin(), {"tmux", "-L", socket_});
-    return Run(args);
-  }
-  std::string Screen() { return Tmux({"capture-pane", "-p", "-t", "t"}); }
-  void Keys(const std::vector<std::string>& keys) {
-    std::vector<std::string> args = {"send-keys", "-t", "t"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    Tmux(args);
-  }
+  std::string Tmux(const std::vector<std::string>& args) { return server_.Tmux(args); }
+  std::string Screen() { return server_.Capture(); }
+  void Keys(const std::vector<std::string>& keys) { server_.SendKeys(keys); }
   std::string PaneTty() {
     std::string tty = Tmux({"display-message", "-p", "-t", "t", "#{pane_tty}"});
     while (!tty.empty() && tty.back() == '\n') tty.pop_back();
     return tty;
   }
   // The modes of the pane's terminal now, as stty -g gives them.
-  std::string ModesNow() { return Run({"stty", "-g", "-F", PaneTty()}); }
+  std::string ModesNow() { return RunCommand({"stty", "-g", "-F", PaneTty()}); }
 
-  // Waits (up to a few seconds) until `done` holds.
-  static bool WaitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-  }
   bool WaitForScreen(const std::string& text) {
     return WaitUntil([&] { return Screen().find(text) != std::string::npos; });
   }
   // The program's exit status as the shell saw it, once it has ended.
   std::string Status() {
-    WaitUntil([&] { return !ReadFile(dir_ + "/status").empty(); });
-    std::string status = ReadFile(dir_ + "/status");
+    std::string status = ReadOnceWritten("status");
     while (!status.empty() && status.back() == '\n') status.pop_back();
     return status;
   }
-  pid_t ProgramPid() {
-    WaitUntil([&] { return !ReadFile(dir_ + "/pid").empty(); });
-    return static_cast<pid_t>(std::atoi(ReadFile(dir_ + "/pid").c_str()));
-  }
-  bool Running() { return ReadFile(dir_ + "/status").empty(); }
+  pid_t ProgramPid() { return static_cast<pid_t>(std::atoi(ReadOnceWritten("pid").c_str())); }
+  bool Running() { return server_.Read("status").empty(); }
   // The modes while the program was stopped, once it is.
-  std::string ModesStopped() {
-    WaitUntil([&] { return !ReadFile(dir_ + "/stopped").empty(); });
-    return ReadFile(dir_ + "/stopped");
-  }
+  std::string ModesStopped() { return ReadOnceWritten("stopped"); }
   // Lets the script continue the stopped program.
-  void Continue() { std::ofstream(dir_ + "/continue").put('\n'); }
-  std::string ModesBefore() { return ReadFile(dir_ + "/before"); }
-  std::string ModesAfter() { return ReadFile(dir_ + "/after"); }
+  void Continue() { std::ofstream(server_.Path("continue")).put('\n'); }
+  std::string ModesBefore() { return server_.Read("before"); }
+  std::string ModesAfter() { return server_.Read("after"); }
 
  private:
+  // The contents of the script's `file`, once it has any (or after the
+  // wait's time).
+  std::string ReadOnceWritten(const std::string& file) {
+    WaitUntil([&] { return !server_.Read(file).empty(); });
+    return server_.Read(file);
+  }
   static std::string Escape(const std::string& script) {
     std::string escaped;
     for (char c : script) {
@@ -178,20 +103,8 @@ class TmuxPane {
     return escaped;
   }
 
-  std::string socket_;
-  std::string dir_;
+  TmuxServer server_{"endings"};
 };
-
-// The screen's rows without trailing blanks.
-std::vector<std::string> Rows(const std::string& screen) {
-  std::vector<std::string> rows;
-  std::stringstream lines(screen);
-  for (std::string line; std::getline(lines, line);) {
-    line.erase(line.find_last_not_of(' ') + 1);
-    rows.push_back(line);
-  }
-  return rows;
-}
 
 class EndingsInTerminal : public ::testing::Test {
  protected:
@@ -207,7 +120,7 @@ TEST_F(EndingsInTerminal, BreakAfterTypingShowsTheBreakAndPauses) {
   ASSERT_TRUE(pane.WaitForScreen("D=? 12")) << pane.Screen();
   pane.Keys({"C-c"});
   ASSERT_TRUE(pane.WaitForScreen(kPressAnyKeyUtf8)) << pane.Screen();
-  const std::vector<std::string> rows = Rows(pane.Screen());
+  const std::vector<std::string> rows = TrimmedRows(pane.Screen());
   std::size_t prompt = 0;
   while (prompt < rows.size() && rows[prompt] != "D=? 12*Break*") ++prompt;
   ASSERT_LT(prompt + 1, rows.size()) << pane.Screen();
@@ -244,7 +157,7 @@ TEST_F(EndingsInTerminal, StopAndContinue) {
   EXPECT_EQ(pane.ModesStopped(), pane.ModesBefore());
   pane.Continue();
   // Taken over again: the line goes on where it stood.
-  ASSERT_TRUE(TmuxPane::WaitUntil([&] { return pane.ModesNow() != pane.ModesBefore(); }));
+  ASSERT_TRUE(WaitUntil([&] { return pane.ModesNow() != pane.ModesBefore(); }));
   pane.Keys({"3", "Enter"});
   ASSERT_TRUE(pane.WaitForScreen("Grundzahl... 123")) << pane.Screen();
   pane.Keys({"0", "Enter"});
@@ -274,7 +187,7 @@ TEST_F(EndingsInTerminal, TerminalGoingAwayEndsTheProgram) {
   ASSERT_TRUE(pane.WaitForScreen("D=?")) << pane.Screen();
   const pid_t pid = pane.ProgramPid();
   pane.Tmux({"kill-pane", "-t", "t"});
-  EXPECT_TRUE(TmuxPane::WaitUntil([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     return ::kill(pid, 0) != 0 ||
            ReadFile("/proc/" + std::to_string(pid) + "/stat").find(") Z ") != std::string::npos;
   }));

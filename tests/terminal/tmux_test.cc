@@ -4,26 +4,20 @@
 // Shift-JIS bytes ended by CR LF), laid out on the grid: wrapped at the line
 // width, scrolled in rows 1..H-1. After every run the terminal's modes
 // (stty -g) are those from before. Each test has a tmux server of its own.
-#include <fcntl.h>
 #include <iconv.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "console/charset.h"
 #include "program/program_runner.h"
+#include "program/tmux_server.h"
 
 namespace classno::testing {
 namespace {
@@ -31,50 +25,6 @@ namespace {
 using Rows = std::vector<std::string>;
 
 constexpr const char* kDone = "[done]";
-
-// Runs a command; its standard output.
-std::string Run(const std::vector<std::string>& args, int* status = nullptr) {
-  int out[2];
-  if (::pipe(out) != 0) return "";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDERR_FILENO);
-    ::dup2(null, STDIN_FILENO);
-    ::close(out[0]);
-    ::close(out[1]);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string data;
-  char buffer[4096];
-  for (ssize_t count; (count = ::read(out[0], buffer, sizeof buffer)) > 0;) {
-    data.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(out[0]);
-  int wait_status = 0;
-  ::waitpid(pid, &wait_status, 0);
-  if (status != nullptr) *status = wait_status;
-  return data;
-}
-
-bool HaveTmux() {
-  int status = 0;
-  Run({"tmux", "-V"}, &status);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
 
 std::string Utf8FromCp932(const std::string& bytes) {
   const iconv_t converter = ::iconv_open("UTF-8", "CP932");
@@ -167,62 +117,37 @@ class TmuxPane {
  public:
   // `prelude`: shell commands run before the program.
   TmuxPane(int width, int height, const std::string& prelude = "") : height_(height) {
-    static std::atomic<int> counter{0};
-    const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    socket_ = "classno-term-" + tag;
-    dir_ = "/tmp/classno-term-" + tag;
-    ::mkdir(dir_.c_str(), 0700);
-    std::ofstream(dir_ + "/tmux.conf") << "set -g status off\n";
-    const std::string script = prelude + "stty -g > " + dir_ + "/before; " + CLASSNO_BINARY +
-                               "; stty -g > " + dir_ + "/after; printf '" + kDone +
-                               "'; exec sleep 600";
-    Tmux({"-f", dir_ + "/tmux.conf", "new-session", "-d", "-x", std::to_string(width), "-y",
-          std::to_string(height), "-s", "t",
-          "env -u NO87 LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c \"" + script + "\""});
-  }
-  ~TmuxPane() {
-    Tmux({"kill-server"});
-    Run({"rm", "-rf", dir_});
+    std::ofstream(server_.Path("tmux.conf")) << "set -g status off\n";
+    const std::string script = prelude + "stty -g > " + server_.Path("before") + "; " +
+                               CLASSNO_BINARY + "; stty -g > " + server_.Path("after") +
+                               "; printf '" + kDone + "'; exec sleep 600";
+    server_.Tmux({"-f", server_.Path("tmux.conf"), "new-session", "-d", "-x",
+                  std::to_string(width), "-y", std::to_string(height), "-s", "t",
+                  "env -u NO87 LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c \"" + script + "\""});
   }
 
-  std::string Tmux(std::vector<std::string> args) {
-    args.insert(args.begin(), {"tmux", "-u", "-L", socket_});
-    return Run(args);
-  }
   Rows Screen() {
-    Rows rows;
-    std::stringstream lines(Tmux({"capture-pane", "-p", "-t", "t"}));
-    for (std::string line; std::getline(lines, line);) {
-      line.erase(line.find_last_not_of(' ') + 1);
-      rows.push_back(line);
-    }
+    Rows rows = TrimmedRows(server_.Capture());
     rows.resize(static_cast<std::size_t>(height_));
     return rows;
   }
   // The cursor as (column, row), counted from 1.
   std::pair<int, int> Cursor() {
-    std::stringstream place(Tmux({"display-message", "-p", "-t", "t", "#{cursor_x} #{cursor_y}"}));
+    std::stringstream place(
+        server_.Tmux({"display-message", "-p", "-t", "t", "#{cursor_x} #{cursor_y}"}));
     int x = -1;
     int y = -1;
     place >> x >> y;
     return {x + 1, y + 1};
   }
-  void Type(const std::string& text) { Tmux({"send-keys", "-t", "t", "-l", text}); }
-  void Press(const std::string& key) { Tmux({"send-keys", "-t", "t", key}); }
+  void Type(const std::string& text) { server_.SendKeys({"-l", text}); }
+  void Press(const std::string& key) { server_.SendKeys({key}); }
   void Resize(int width, int height) {
     height_ = height;
-    Tmux({"resize-window", "-t", "t", "-x", std::to_string(width), "-y", std::to_string(height)});
+    server_.Tmux(
+        {"resize-window", "-t", "t", "-x", std::to_string(width), "-y", std::to_string(height)});
   }
 
-  // Waits (a few seconds at most) until `done` holds.
-  static bool WaitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-  }
   bool WaitForText(const std::string& text) {
     return WaitUntil([&] {
       const Rows rows = Screen();
@@ -235,17 +160,16 @@ class TmuxPane {
   bool WaitForScreen(const Rows& expected, Rows& seen) {
     return WaitUntil([&] { return (seen = Screen()) == expected; });
   }
-  bool Ended() { return !ReadFile(dir_ + "/after").empty(); }
-  std::string ModesBefore() { return ReadFile(dir_ + "/before"); }
+  bool Ended() { return !server_.Read("after").empty(); }
+  std::string ModesBefore() { return server_.Read("before"); }
   std::string ModesAfter() {
     WaitUntil([&] { return Ended(); });
-    return ReadFile(dir_ + "/after");
+    return server_.Read("after");
   }
 
  private:
+  TmuxServer server_{"term"};
   int height_;
-  std::string socket_;
-  std::string dir_;
 };
 
 class TerminalDialogueTest : public ::testing::Test {
@@ -362,14 +286,14 @@ TEST_F(TerminalDialogueTest, TheGridFollowsAResize) {
   pane.Resize(60, 20);
   pane.Type("3" + std::string(69, '1'));
   // The typed line wraps at the new width.
-  const bool wrapped = TmuxPane::WaitUntil([&] {
+  const bool wrapped = WaitUntil([&] {
     const Rows rows = pane.Screen();
     return rows[static_cast<std::size_t>(row - 1)] == "D=? 3" + std::string(55, '1') &&
            rows[static_cast<std::size_t>(row)] == std::string(14, '1');
   });
   EXPECT_TRUE(wrapped) << Show(pane.Screen());
   pane.Press("Escape");
-  ASSERT_TRUE(TmuxPane::WaitUntil([&] { return pane.Cursor() == std::make_pair(5, row); }));
+  ASSERT_TRUE(WaitUntil([&] { return pane.Cursor() == std::make_pair(5, row); }));
   pane.Type("0");
   pane.Press("Enter");
   EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
@@ -405,7 +329,7 @@ TEST_F(TerminalDialogueTest, EditWithCursorMovesAndInsertMode) {
     SCOPED_TRACE(step.text + step.key);
     if (!step.text.empty()) pane.Type(step.text);
     if (!step.key.empty()) pane.Press(step.key);
-    const bool reached = TmuxPane::WaitUntil([&] {
+    const bool reached = WaitUntil([&] {
       return pane.Screen()[static_cast<std::size_t>(row - 1)] == step.line &&
              pane.Cursor() == std::make_pair(step.column, row);
     });
@@ -414,7 +338,7 @@ TEST_F(TerminalDialogueTest, EditWithCursorMovesAndInsertMode) {
   }
   // ８ is 8: the report follows and the next prompt; then the end.
   pane.Press("Enter");
-  ASSERT_TRUE(TmuxPane::WaitUntil([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     const auto [column, cursor_row] = pane.Cursor();
     return cursor_row != row && column == 5 &&
            pane.Screen()[static_cast<std::size_t>(cursor_row - 1)] == "D=?";

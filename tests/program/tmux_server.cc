@@ -1,0 +1,102 @@
+#include "program/tmux_server.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace classno::testing {
+
+std::string RunCommand(const std::vector<std::string>& args, int* status) {
+  int out[2];
+  if (::pipe(out) != 0) return "";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDERR_FILENO);
+    ::dup2(null, STDIN_FILENO);
+    ::close(out[0]);
+    ::close(out[1]);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string data;
+  char buffer[4096];
+  for (ssize_t count; (count = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+    data.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(out[0]);
+  int wait_status = 0;
+  ::waitpid(pid, &wait_status, 0);
+  if (status != nullptr) *status = wait_status;
+  return data;
+}
+
+bool HaveTmux() {
+  int status = 0;
+  RunCommand({"tmux", "-V"}, &status);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+std::vector<std::string> TrimmedRows(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::stringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+TmuxServer::TmuxServer(const std::string& name) {
+  static std::atomic<int> counter{0};
+  const std::string tag = name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  socket_ = "classno-" + tag;
+  dir_ = "/tmp/classno-" + tag;
+  ::mkdir(dir_.c_str(), 0700);
+}
+
+TmuxServer::~TmuxServer() {
+  Tmux({"kill-server"});
+  RunCommand({"rm", "-rf", dir_});
+}
+
+std::string TmuxServer::Tmux(std::vector<std::string> args) {
+  args.insert(args.begin(), {"tmux", "-u", "-L", socket_});
+  return RunCommand(args);
+}
+
+void TmuxServer::SendKeys(const std::vector<std::string>& keys) {
+  std::vector<std::string> args = {"send-keys", "-t", "t"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  Tmux(args);
+}
+
+}  // namespace classno::testing
