@@ -11,6 +11,7 @@
 #include "console/errors.h"
 #include "console/redirected_keys.h"
 #include "console/screen.h"
+#include "console/screen_text.h"
 #include "console/streams.h"
 #include "console/text.h"
 
@@ -343,23 +344,17 @@ TEST(LineEditorRedirectedTest, BatchesDoNotDependOnReads) {
 
 // --- The line on the screen -------------------------------------------------------
 
+using testing::LabelRows;
+using testing::Shown;
+using testing::Write;
+
 constexpr int kWidth = 80;
 constexpr int kHeight = 25;
-
-std::string Shown(const Screen& screen, int row) {
-  std::string text = screen.RowText(row);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
 
 class LineEditorScreenTest : public ::testing::Test {
  protected:
   Screen screen_{kWidth, kHeight, 10, 1};
 
-  void Write(std::string_view text) {
-    for (char byte : text) screen_.WriteByte(static_cast<std::uint8_t>(byte));
-    screen_.EndText();
-  }
   std::string Run(ScriptedKeys& keys) {
     LineEditor editor(keys, &screen_, {}, [this] { ++refreshes_; });
     std::string line = editor.EditLine();
@@ -374,34 +369,27 @@ class LineEditorScreenTest : public ::testing::Test {
     EXPECT_EQ(screen_.Row(), row);
     EXPECT_EQ(screen_.Column(), column);
   }
-  void LabelRows() {
-    for (int row = 1; row <= kHeight; ++row) {
-      screen_.SetOutputPosition(row, 1);
-      Write("row" + std::to_string(row));
-    }
-    screen_.TakeScrolls();
-  }
 
   int refreshes_ = 0;
   std::vector<std::size_t> fillers_;
 };
 
 TEST_F(LineEditorScreenTest, EchoesFromTheOutputPosition) {
-  Write("D=? ");
+  Write(screen_, "D=? ");
   EXPECT_EQ(Run("23\r"), "23");
   EXPECT_EQ(Shown(screen_, 10), "D=? 23");
   ExpectOutputAt(10, 7);
 }
 
 TEST_F(LineEditorScreenTest, FinishedLineLeavesTheOutputAtTheCursor) {
-  Write("D=? ");
+  Write(screen_, "D=? ");
   Run("12345\x1D\x1D\r");
   EXPECT_EQ(Shown(screen_, 10), "D=? 12345");
   ExpectOutputAt(10, 8);
 }
 
 TEST_F(LineEditorScreenTest, FullRowStartsTheLineOnTheNextRow) {
-  Write(std::string(kWidth, '-'));
+  Write(screen_, std::string(kWidth, '-'));
   Run("1\r");
   EXPECT_EQ(Shown(screen_, 11), "1");
   ExpectOutputAt(11, 2);
@@ -432,7 +420,7 @@ TEST_F(LineEditorScreenTest, CursorPastTheRightEdgeStandsOnTheNextRow) {
 
 TEST_F(LineEditorScreenTest, FillerBlankBeforeADoubleByteCharacterInTheLastColumn) {
   screen_.SetOutputPosition(10, kWidth);
-  Write("Z");
+  Write(screen_, "Z");
   screen_.SetOutputPosition(10, 77);
   EXPECT_EQ(Run("abc\x82\xA0\r"), "abc\x82\xA0");
   EXPECT_EQ(screen_.RowText(10).substr(76), "abc ");
@@ -462,7 +450,7 @@ TEST_F(LineEditorScreenTest, FillerCountsInCursorMovesAndGoesWithItsCharacter) {
 
 TEST_F(LineEditorScreenTest, ShorterLineBlanksOnlyTheFreedCells) {
   screen_.SetOutputPosition(10, 20);
-  Write("Q");
+  Write(screen_, "Q");
   screen_.SetOutputPosition(10, 1);
   Run("12345\b\b\r");
   EXPECT_EQ(Shown(screen_, 10), "123" + std::string(16, ' ') + "Q");
@@ -482,7 +470,7 @@ TEST_F(LineEditorScreenTest, OverwritingADoubleByteCharacterShowsABlank) {
 }
 
 TEST_F(LineEditorScreenTest, LineScrollsAtTheBottomOfTheScrollArea) {
-  LabelRows();
+  LabelRows(screen_);
   screen_.SetOutputPosition(kHeight - 1, 70);
   Run(std::string(15, 'x') + "\r");
   EXPECT_EQ(screen_.TakeScrolls(), 1);
@@ -493,7 +481,7 @@ TEST_F(LineEditorScreenTest, LineScrollsAtTheBottomOfTheScrollArea) {
 }
 
 TEST_F(LineEditorScreenTest, LineStartingOnTheBottomRowContinuesInTheScrollArea) {
-  LabelRows();
+  LabelRows(screen_);
   screen_.SetOutputPosition(kHeight, 1);
   Run(std::string(85, 'x') + "\r");
   EXPECT_EQ(screen_.TakeScrolls(), 1);
@@ -558,7 +546,7 @@ TEST_F(LineEditorScreenTest, ResizeWhileWaitingRedrawsTheLine) {
 }
 
 TEST_F(LineEditorScreenTest, RedirectedInputIsEchoed) {
-  Write("D=? ");
+  Write(screen_, "D=? ");
   StringInput input("12\x82\xA0\r\n");
   RedirectedKeySource keys(input);
   LineEditor editor(keys, &screen_, {}, {});

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/fake_terminal.h"
+#include "console/screen_text.h"
 #include "console/vt_screen.h"
 
 namespace classno {
@@ -25,10 +26,7 @@ class RendererTest : public ::testing::Test {
     vt_.Feed(ansi::ScrollRegion(1, height - 1));
   }
 
-  void Write(std::string_view text) {
-    for (char c : text) screen_.WriteByte(static_cast<std::uint8_t>(c));
-    screen_.EndText();
-  }
+  void Write(std::string_view text) { testing::Write(screen_, text); }
   void WriteLine(std::string_view text) {
     Write(text);
     screen_.EndLine();

@@ -5,24 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "console/screen_text.h"
+
 namespace classno {
 namespace {
 
+using testing::LabelRows;
+using testing::Shown;
+using testing::Write;
+
 constexpr int kWidth = 80;
 constexpr int kHeight = 25;
-
-// The bytes of one row without its trailing blanks.
-std::string Shown(const Screen& screen, int row) {
-  std::string text = screen.RowText(row);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
-// One text, as the console writes it.
-void Write(Screen& screen, std::string_view text) {
-  for (char byte : text) screen.WriteByte(static_cast<std::uint8_t>(byte));
-  screen.EndText();
-}
 
 class ScreenTest : public ::testing::Test {
  protected:
@@ -31,14 +24,6 @@ class ScreenTest : public ::testing::Test {
   void ExpectPosition(int row, int column) {
     EXPECT_EQ(screen_.Row(), row);
     EXPECT_EQ(screen_.Column(), column);
-  }
-  // Rows 1..H each labelled with their number, so scrolling shows.
-  void LabelRows() {
-    for (int row = 1; row <= kHeight; ++row) {
-      screen_.SetOutputPosition(row, 1);
-      Write(screen_, "row" + std::to_string(row));
-    }
-    screen_.TakeScrolls();
   }
 };
 
@@ -111,7 +96,7 @@ TEST_F(ScreenTest, LineEndScrollsOnlyTheScrollArea) {
   // From the bottom row of the area, and from row H below it.
   for (const Case c : {Case{kHeight - 1}, Case{kHeight}}) {
     SCOPED_TRACE(c.from_row);
-    LabelRows();
+    LabelRows(screen_);
     screen_.SetOutputPosition(c.from_row, 7);
     screen_.EndLine();
     ExpectPosition(kHeight - 1, 1);

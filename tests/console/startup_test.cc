@@ -30,6 +30,7 @@
 #include "console/fault_handlers.h"
 #include "console/real_arith.h"
 #include "console/screen.h"
+#include "console/screen_text.h"
 #include "console/streams.h"
 
 namespace classno {
@@ -176,11 +177,7 @@ class EndingTest : public ::testing::Test {
   // The screen's rows 1..rows, as shown.
   std::vector<std::string> Rows(int rows) const {
     std::vector<std::string> result;
-    for (int row = 1; row <= rows; ++row) {
-      std::string text = screen_->RowText(row);
-      text.erase(text.find_last_not_of(' ') + 1);
-      result.push_back(text);
-    }
+    for (int row = 1; row <= rows; ++row) result.push_back(testing::Shown(*screen_, row));
     return result;
   }
   // The log without the screen refreshes (they may come at any time).
