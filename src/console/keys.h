@@ -31,6 +31,14 @@ enum EditCode : std::uint8_t {
   kEditRollDown = 0x19,
 };
 
+// The bytes below 0x20 that are typed as ordinary characters (the console
+// shows them as glyphs) rather than taken as editing codes: 0x01, 0x04,
+// 0x0F..0x11, 0x13 and 0x16..0x1A.
+constexpr bool IsOrdinaryControl(std::uint8_t byte) {
+  return byte == 0x01 || byte == 0x04 || (byte >= 0x0F && byte <= 0x11) || byte == 0x13 ||
+         (byte >= 0x16 && byte <= 0x1A);
+}
+
 struct Key {
   enum class Kind : std::uint8_t {
     kCharacter,   // an ordinary character: bytes[0..length)

@@ -18,25 +18,9 @@ Key SingleByteKey(std::uint8_t byte) {
   if (byte == 0x00) return Key::Character(0xFE);
   if (byte == kBellByte) return Key::BellOnly();
   if (byte == kEscape) return Key::Edit(kEditKillLine);
-  if (byte < 0x20) {
-    switch (byte) {
-      case 0x01:
-      case 0x04:
-      case 0x0F:
-      case 0x10:
-      case 0x11:
-      case 0x13:
-      case 0x16:
-      case 0x17:
-      case 0x18:
-      case 0x19:
-      case 0x1A:
-        return Key::Character(byte);  // shown as the console's glyph
-      default:
-        return Key::Edit(byte);
-    }
-  }
-  // Everything else, 0x7F, 0x80 and 0xFF included, is an ordinary character.
+  if (byte < 0x20 && !IsOrdinaryControl(byte)) return Key::Edit(byte);
+  // Everything else (the ordinary control bytes, 0x7F, 0x80 and 0xFF
+  // included) is an ordinary character.
   return Key::Character(byte);
 }
 

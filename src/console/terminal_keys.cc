@@ -19,12 +19,6 @@ constexpr std::size_t kMaxCharacterBytes = 8;
 constexpr std::uint8_t kFirstFunction = 0x20;         // F1
 constexpr std::uint8_t kFirstShiftedFunction = 0x2A;  // Shift+F1
 
-// Bytes below 0x20 that are ordinary characters (shown as glyphs).
-constexpr bool IsOrdinaryControl(std::uint8_t byte) {
-  return byte == 0x01 || byte == 0x04 || (byte >= 0x0F && byte <= 0x11) || byte == 0x13 ||
-         (byte >= 0x16 && byte <= 0x1A);
-}
-
 Key FunctionKey(int number, bool shift) {
   // number 1..10
   return Key::Function(static_cast<std::uint8_t>(
