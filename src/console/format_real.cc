@@ -155,12 +155,34 @@ void DropTrailingZeros(Digits& digits) {
   while (digits.count > 1 && digits.text[digits.count - 1] == '0') --digits.count;
 }
 
-Digits Special(const char (&text)[6]) {
+// The five characters of an infinity or NaN, from the fraction field of a
+// value whose exponent field is all ones: an infinity when it is zero, the
+// indefinite NaN when the value is negative with only `quiet_bit` set,
+// another NaN otherwise.
+Digits Special(bool negative, std::uint64_t fraction, std::uint64_t quiet_bit) {
+  const char* text = "1#NAN";
+  if (fraction == 0) {
+    text = "1#INF";
+  } else if (negative && fraction == quiet_bit) {
+    text = "1#IND";
+  }
   Digits digits{};
   std::memcpy(digits.text, text, 5);
   digits.count = 5;
   digits.exponent = 1;
   return digits;
+}
+
+// The working-precision value of a finite non-zero binary value from its
+// biased exponent and its fraction field of `fraction_bits` bits, with
+// exponent bias `bias`. A subnormal (biased exponent 0) is fraction x
+// 2^(1 - bias - fraction_bits), normalised.
+Extended Unpack(int biased, std::uint64_t fraction, int fraction_bits, int bias) {
+  if (biased != 0) {
+    return {(std::uint64_t{1} << 63) | (fraction << (63 - fraction_bits)), biased - bias - 63};
+  }
+  const int shift = std::countl_zero(fraction);
+  return {fraction << shift, 1 - bias - fraction_bits - shift};
 }
 
 // The sign position and the digits in fixed form when the last digit's
@@ -218,24 +240,11 @@ std::string FormatReal(double value) {
 
   Digits digits;
   if (biased == 0x7FF) {
-    if (fraction == 0) {
-      digits = Special("1#INF");
-    } else if (negative && fraction == kQuietBit) {
-      digits = Special("1#IND");
-    } else {
-      digits = Special("1#NAN");
-    }
+    digits = Special(negative, fraction, kQuietBit);
   } else if (biased == 0 && fraction == 0) {
     return " 0";
   } else {
-    Extended a;
-    if (biased != 0) {
-      a = {(std::uint64_t{1} << 63) | (fraction << 11), biased - 1023 - 63};
-    } else {  // subnormal: 2^-1074 x fraction, normalised
-      const int shift = std::countl_zero(fraction);
-      a = {fraction << shift, -1074 - shift};
-    }
-    digits = DecimalDigits(a);
+    digits = DecimalDigits(Unpack(biased, fraction, 52, 1023));
     DropTrailingZeros(digits);
   }
   return Layout(negative, digits, kDigitCount, 'D');
@@ -251,24 +260,11 @@ std::string FormatSingle(float value) {
 
   Digits digits;
   if (biased == 0xFF) {
-    if (fraction == 0) {
-      digits = Special("1#INF");
-    } else if (negative && fraction == kQuietBit) {
-      digits = Special("1#IND");
-    } else {
-      digits = Special("1#NAN");
-    }
+    digits = Special(negative, fraction, kQuietBit);
   } else if (biased == 0 && fraction == 0) {
     return " 0";
   } else {
-    Extended a;
-    if (biased != 0) {
-      a = {(std::uint64_t{1} << 63) | (std::uint64_t{fraction} << 40), biased - 127 - 63};
-    } else {  // subnormal: 2^-149 x fraction, normalised
-      const int shift = std::countl_zero(std::uint64_t{fraction});
-      a = {std::uint64_t{fraction} << shift, -149 - shift};
-    }
-    digits = DecimalDigits(a);
+    digits = DecimalDigits(Unpack(biased, fraction, 23, 127));
     // Round the 16 digits to 7 by the 8th alone, carrying through 9s.
     bool carry = digits.text[kSingleDigits] >= '5';
     digits.count = kSingleDigits;
