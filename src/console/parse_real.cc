@@ -89,6 +89,35 @@ class LineReader {
   std::size_t position_ = 0;
 };
 
+// Passes over `c`, the character at the reading position, when it is a
+// sign; whether it was a minus.
+bool ReadSign(LineReader& reader, int c) {
+  if (c != '+' && c != '-') return false;
+  reader.Next();
+  return c == '-';
+}
+
+// Passes over `c`, the character at the reading position, when it is a type
+// suffix (# ! % &), and gives it; 0 when it is none. A suffix never changes
+// the value, but % and & demand a number that `fits` their type (it is asked
+// with the suffix); error 13 when it does not.
+template <typename Fits>
+int ReadSuffix(LineReader& reader, int c, const Fits& fits) {
+  switch (c) {
+    case '%':
+    case '&':
+      if (!fits(c)) RaiseError(kTypeMismatch);
+      break;
+    case '#':
+    case '!':
+      break;
+    default:
+      return 0;
+  }
+  reader.Next();
+  return c;
+}
+
 // The Real nearest to the whole number `digits` (1 to 18 decimal digits, the
 // first not 0) times 10^power; error 6 when it rounds beyond the largest
 // finite Real.
@@ -118,19 +147,15 @@ Real CountedDigitsToReal(const std::string& digits, int power) {
 // A decimal number from the reading position, with its suffix (blanks
 // anywhere inside are passed over).
 Real ReadDecimalNumber(LineReader& reader) {
-  bool negative = false;
-  int c = reader.PeekAfterBlanks();
-  if (c == '+' || c == '-') {
-    negative = c == '-';
-    reader.Next();
-  }
+  const bool negative = ReadSign(reader, reader.PeekAfterBlanks());
 
   // The counted digits form a whole number; point_shift places the point.
   std::string digits;
   int point_shift = 0;
   bool has_digit = false;
   bool has_point = false;
-  for (c = reader.PeekAfterBlanks();; c = reader.PeekAfterBlanks()) {
+  int c = reader.PeekAfterBlanks();
+  for (;; c = reader.PeekAfterBlanks()) {
     if (IsDigit(c)) {
       has_digit = true;
       if (digits.empty() && c == '0') {
@@ -156,12 +181,7 @@ Real ReadDecimalNumber(LineReader& reader) {
   if (c == 'E' || c == 'D') {
     has_exponent_letter = true;
     reader.Next();
-    bool negative_exponent = false;
-    c = reader.PeekAfterBlanks();
-    if (c == '+' || c == '-') {
-      negative_exponent = c == '-';
-      reader.Next();
-    }
+    const bool negative_exponent = ReadSign(reader, reader.PeekAfterBlanks());
     for (c = reader.PeekAfterBlanks(); IsDigit(c); c = reader.PeekAfterBlanks()) {
       has_exponent_digit = true;
       exponent = std::min(exponent * 10 + (c - '0'), kExponentLimit);
@@ -178,27 +198,14 @@ Real ReadDecimalNumber(LineReader& reader) {
     if (negative) value = -value;
   }
 
-  // A type suffix never changes the value; % and & demand a whole number
-  // written with digits only that fits their type.
+  // % and & take a whole number written with digits only that fits their
+  // type.
   const bool digits_only = has_digit && !has_point && !has_exponent_letter;
-  switch (reader.PeekAfterBlanks()) {
-    case '%':
-      if (!digits_only || value < -32768 || value > 32767) RaiseError(kTypeMismatch);
-      reader.Next();
-      break;
-    case '&':
-      if (!digits_only || value < -2147483648.0 || value > 2147483647.0) {
-        RaiseError(kTypeMismatch);
-      }
-      reader.Next();
-      break;
-    case '#':
-    case '!':
-      reader.Next();
-      break;
-    default:
-      break;
-  }
+  ReadSuffix(reader, reader.PeekAfterBlanks(), [&](int suffix) {
+    if (!digits_only) return false;
+    if (suffix == '%') return value >= -32768 && value <= 32767;
+    return value >= -2147483648.0 && value <= 2147483647.0;
+  });
   return value;
 }
 
@@ -248,20 +255,14 @@ Real ReadRadixForm(LineReader& reader) {
       reader.Next();
       const Real value = ReadCharacterCode(reader, code_radix);
       // The value, 256..9091, suits every suffix.
-      if (const int c = reader.Peek(); c == '%' || c == '&' || c == '#' || c == '!') {
-        reader.Next();
-      }
+      ReadSuffix(reader, reader.Peek(), [](int) { return true; });
       return value;
     }
     default:
       break;  // octal digits from this character on
   }
 
-  bool negative = false;
-  if (const int c = reader.Peek(); c == '+' || c == '-') {
-    negative = c == '-';
-    reader.Next();
-  }
+  const bool negative = ReadSign(reader, reader.Peek());
   // Digits beyond 32 bits give no meaningful number: the low 32 bits of the
   // magnitude are kept for the value, and `beyond_32_bits` makes the range
   // tests of the suffixes fail.
@@ -286,23 +287,11 @@ Real ReadRadixForm(LineReader& reader) {
   const auto bits = static_cast<std::uint32_t>(negative ? 0u - magnitude : magnitude);
   const bool upper_half_zero = (bits >> 16) == 0;
 
-  const int suffix = reader.Peek();
-  switch (suffix) {
-    case '&':
-      if (!fits(-2147483648LL, 2147483647LL)) RaiseError(kTypeMismatch);
-      reader.Next();
-      break;
-    case '%':
-      if (!upper_half_zero && !fits(-32768, 32767)) RaiseError(kTypeMismatch);
-      reader.Next();
-      break;
-    case '#':
-    case '!':
-      reader.Next();
-      break;
-    default:
-      break;
-  }
+  // % takes any 16-bit pattern, or a signed number written in its range.
+  const int suffix = ReadSuffix(reader, reader.Peek(), [&](int c) {
+    if (c == '%') return upper_half_zero || fits(-32768, 32767);
+    return fits(-2147483648LL, 2147483647LL);
+  });
   // A value with zero upper 16 bits reads as a 16-bit number, unless the
   // suffix & keeps the 32-bit reading.
   if (upper_half_zero && suffix != '&') return static_cast<std::int16_t>(bits);
