@@ -26,31 +26,29 @@ void Calculator::FactorOdd(Real x) {
   }
   FactorList[1] = s;
   Real prev = 0;
+  // The prime p found after prev: the last factor once more when it is no
+  // larger (the primes come in increasing order, so it is prev again), else
+  // a new factor.
+  const auto add_prime = [&](Real p) {
+    if (p <= prev) {
+      const Index last = RealToIndex(FactorCount);
+      ExponentList[last] = ExponentList[last] + 1;
+    } else {
+      FactorCount = FactorCount + 1;
+      const Index last = RealToIndex(FactorCount);
+      FactorList[last] = p;
+      ExponentList[last] = 1;
+    }
+  };
   for (;;) {
     y = RealDivide(y, s);
     prev = s;
     s = SmallestOddFactor(y);
     // No factor left below the square root: y is a prime, at least prev.
     if (s == 1) break;
-    if (prev >= s) {
-      const Index last = RealToIndex(FactorCount);
-      ExponentList[last] = ExponentList[last] + 1;
-    } else {
-      FactorCount = FactorCount + 1;
-      const Index last = RealToIndex(FactorCount);
-      FactorList[last] = s;
-      ExponentList[last] = 1;
-    }
+    add_prime(s);
   }
-  if (y <= prev) {
-    const Index last = RealToIndex(FactorCount);
-    ExponentList[last] = ExponentList[last] + 1;
-  } else {
-    FactorCount = FactorCount + 1;
-    const Index last = RealToIndex(FactorCount);
-    FactorList[last] = y;
-    ExponentList[last] = 1;
-  }
+  add_prime(y);  // the prime that is left
 }
 
 }  // namespace classno
