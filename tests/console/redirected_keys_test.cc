@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,12 +52,24 @@ std::vector<Key> AllKeys(ByteInput& input) {
 const Key kReturn = Key::Edit(kEditReturn);
 const Key kEnd = Key::EndOfInput();
 
+// The keys of an input, each case read to its end.
+struct Case {
+  const char* name;
+  std::string input;
+  std::vector<Key> keys;  // without the final end of input
+};
+
+void CheckCases(std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StringInput input(c.input);
+    std::vector<Key> expected = c.keys;
+    expected.push_back(kEnd);
+    EXPECT_EQ(AllKeys(input), expected);
+  }
+}
+
 TEST(RedirectedKeysTest, TranslatesBytes) {
-  struct Case {
-    const char* name;
-    std::string input;
-    std::vector<Key> keys;  // without the final end of input
-  };
   const Case cases[] = {
       {"printable", "1a ", {Key::Character('1'), Key::Character('a'), Key::Character(' ')}},
       {"double-byte character", "\x82\x4F", {Key::Character(0x82, 0x4F)}},
@@ -79,22 +92,11 @@ TEST(RedirectedKeysTest, TranslatesBytes) {
         Key::Character(0x11), Key::Character(0x13), Key::Character(0x16), Key::Character(0x17),
         Key::Character(0x18), Key::Character(0x19), Key::Character(0x1A)}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    StringInput input(c.input);
-    std::vector<Key> expected = c.keys;
-    expected.push_back(kEnd);
-    EXPECT_EQ(AllKeys(input), expected);
-  }
+  CheckCases(cases);
 }
 
 TEST(RedirectedKeysTest, LineEnds) {
   // CR ends a line and so does LF, except the LF of a CR LF pair.
-  struct Case {
-    const char* name;
-    std::string input;
-    std::vector<Key> keys;
-  };
   const Key one = Key::Character('1');
   const Case cases[] = {
       {"CR LF is one line end", "1\r\n1\r\n", {one, kReturn, one, kReturn}},
@@ -107,13 +109,7 @@ TEST(RedirectedKeysTest, LineEnds) {
       {"LF after a CR taken by a lead byte ends the line", "\x82\r\n",
        {Key::Character(0x82, '\r'), kReturn}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    StringInput input(c.input);
-    std::vector<Key> expected = c.keys;
-    expected.push_back(kEnd);
-    EXPECT_EQ(AllKeys(input), expected);
-  }
+  CheckCases(cases);
 }
 
 TEST(RedirectedKeysTest, ReadBoundariesChangeNothing) {
