@@ -57,12 +57,13 @@ void HoldMissingStandardDescriptors() {
 void WriteErrorStream(Text bytes) { WriteAllIgnoringFailure(STDERR_FILENO, bytes); }
 
 // Shift-JIS text in a terminal's character set; a control byte shows as a
-// visible glyph, except CR and LF, which keep their effect.
-std::string TerminalText(const Charset& charset, Text text) {
+// visible glyph, except CR and LF when `line_ends_act` (they keep their
+// effect).
+std::string TerminalText(const Charset& charset, Text text, bool line_ends_act) {
   std::string shown;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(text[i]);
-    if (byte == '\r' || byte == '\n') {
+    if (line_ends_act && (byte == '\r' || byte == '\n')) {
       shown += static_cast<char>(byte);
     } else if (IsLeadByte(byte) && i + 1 < text.size()) {
       shown += charset.Double(byte, static_cast<std::uint8_t>(text[++i])).bytes;
@@ -105,7 +106,7 @@ std::function<void(Text)> ErrorStream(TerminalConsole* terminal) {
   if (::isatty(STDERR_FILENO) == 1) {
     return [](Text bytes) {
       const Charset charset(Charset::LocaleCodeset());
-      WriteErrorStream(TerminalText(charset, bytes));
+      WriteErrorStream(TerminalText(charset, bytes, true));
     };
   }
   return WriteErrorStream;
@@ -127,17 +128,7 @@ void EchoNo87() {
   FdOutput output(STDOUT_FILENO);
   if (::isatty(STDOUT_FILENO) == 1) {
     // The value's own CR and LF bytes are shown, not obeyed.
-    const Charset charset(Charset::LocaleCodeset());
-    std::string shown;
-    for (std::size_t i = 0; i < echo->size(); ++i) {
-      const auto byte = static_cast<std::uint8_t>((*echo)[i]);
-      if (IsLeadByte(byte) && i + 1 < echo->size()) {
-        shown += charset.Double(byte, static_cast<std::uint8_t>((*echo)[++i])).bytes;
-      } else {
-        shown += charset.Single(byte).bytes;
-      }
-    }
-    output.Write(shown);
+    output.Write(TerminalText(Charset(Charset::LocaleCodeset()), *echo, false));
   } else {
     output.Write(*echo);
   }
