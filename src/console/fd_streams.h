@@ -51,7 +51,6 @@ class FdOutput : public ByteOutput {
   // Drops whatever is queued.
   void Discard() { buffer_.clear(); }
   int Fd() const { return fd_; }
-  bool Failed() const { return failure_ != 0; }
 
  private:
   static constexpr std::size_t kBufferSize = 64 * 1024;

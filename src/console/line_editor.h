@@ -37,7 +37,6 @@ class LineBuffer {
   std::size_t Length() const { return text_.size(); }
   std::size_t Cursor() const { return cursor_; }
   bool InsertMode() const { return insert_; }
-  std::size_t BatchSize() const { return batch_size_; }
 
   // An empty line, cursor 0, overwrite mode, no batch.
   void Clear();

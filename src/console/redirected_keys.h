@@ -6,6 +6,9 @@
 // except an LF directly after the CR that ended the previous line, which is
 // part of that line end and is dropped. The input is read a chunk at a time,
 // so memory stays flat however long the input runs without a line end.
+// Every key of a redirected input is there from the start, so the line
+// editor puts typed characters from this source into the line only when its
+// batch is full or before an editing code (LineEditor::Batching).
 #ifndef CLASSNO_CONSOLE_REDIRECTED_KEYS_H_
 #define CLASSNO_CONSOLE_REDIRECTED_KEYS_H_
 
@@ -31,11 +34,6 @@ class RedirectedKeySource : public KeySource {
   // `wait`, gives a key only when the bytes already read hold one, and never
   // reads (so nothing blocks).
   std::optional<Key> NextKey(bool wait) override;
-
-  // Every key of a redirected input is there from the start: the line editor
-  // puts typed characters into the line only when its batch is full or
-  // before an editing code, never because no further key is waiting.
-  static constexpr bool BatchesUntilFull() { return true; }
 
  private:
   // Makes at least one unread byte available; false at the end of the input.

@@ -71,8 +71,6 @@ class Renderer {
 
   // Something of the model was drawn (a cell or a scroll).
   bool Drawn() const { return drawn_; }
-  // Whether the terminal's row H shows the label row now.
-  bool LabelRowDrawn() const { return labels_drawn_; }
 
   // The sequence that leaves the terminal's cursor where the program's output
   // would continue: at the output position, and after a full row of a
