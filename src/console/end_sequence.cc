@@ -34,6 +34,17 @@ std::string FatalReport(const RunTimeError& error) {
   return report;
 }
 
+void WriteReportOnScreen(Screen& screen, Text bytes) {
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find(kLineEndBytes);
+    for (const char byte : bytes.substr(0, end)) screen.WriteByte(static_cast<std::uint8_t>(byte));
+    screen.EndText();
+    if (end == Text::npos) break;
+    screen.EndLine();
+    bytes.remove_prefix(end + kLineEndBytes.size());
+  }
+}
+
 int Ending::NormalEnd() {
   error_code_ = 0;
   try {
@@ -117,13 +128,7 @@ void Ending::WriteDirect(Text bytes) {
   }
   // On the screen a CR LF is the line end: column 1 of the next row,
   // scrolling at the bottom of the scroll area.
-  while (!bytes.empty()) {
-    const std::size_t end = bytes.find(kLineEndBytes);
-    console.WriteText(bytes.substr(0, end));
-    if (end == Text::npos) break;
-    console.EndLine();
-    bytes.remove_prefix(end + kLineEndBytes.size());
-  }
+  WriteReportOnScreen(*console.GetScreen(), bytes);
 }
 
 void Ending::ReportOnErrorStream(const RunTimeError& error, const RunTimeError& failure) {

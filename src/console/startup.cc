@@ -89,17 +89,7 @@ std::function<void(Text)> ErrorStream(TerminalConsole* terminal) {
                                      : nullptr;
   if (device != nullptr && SameTerminal(STDERR_FILENO, device->Fd())) {
     return [terminal](Text bytes) {
-      Screen& screen = *terminal->GetScreen();
-      while (!bytes.empty()) {
-        const std::size_t end = bytes.find(kLineEndBytes);
-        for (const char byte : bytes.substr(0, end)) {
-          screen.WriteByte(static_cast<std::uint8_t>(byte));
-        }
-        screen.EndText();
-        if (end == Text::npos) break;
-        screen.EndLine();
-        bytes.remove_prefix(end + kLineEndBytes.size());
-      }
+      WriteReportOnScreen(*terminal->GetScreen(), bytes);
       terminal->Refresh();
     };
   }
