@@ -10,14 +10,12 @@
 
 #include "calculator/calculator.h"
 #include "calculator/calculator_fixture.h"
+#include "program/expected_texts.h"
 
 namespace classno::testing {
 namespace {
 
 using ClassNumber = CalculatorTest;
-
-// 類数 = (seven blanks before, one blank after)
-const std::string kLabel = "       \x97\xde\x90\x94 = ";
 
 TEST_F(ClassNumber, LineForSmallDiscriminants) {
   struct Case {
@@ -40,7 +38,7 @@ TEST_F(ClassNumber, LineForSmallDiscriminants) {
       calc_.ReportDiscriminant();
       output_.Clear();
       calc_.ClassNumber();
-      EXPECT_EQ(output_.Data(), kLabel + " " + c.value + " \r\n\r\n") << n;
+      EXPECT_EQ(output_.Data(), kClassNumberLabel + " " + c.value + " \r\n\r\n") << n;
     }
   }
 }

@@ -8,27 +8,10 @@
 #include "console/errors.h"
 #include "console/redirected_keys.h"
 #include "console/streams.h"
+#include "program/expected_texts.h"
 
 namespace classno::testing {
 namespace {
-
-const std::string kCountLine = " 549  :  3989 \r\n";
-const std::string kBanner =
-    "1996$$$$$$$$$$$$$$$$$$$$$$$$$\r\n"
-    // $$$   虚二次体の類数計算   $$
-    "$$$   \x8b\x95\x93\xf1\x8e\x9f\x91\xcc\x82\xcc\x97\xde\x90\x94\x8c\x76\x8e\x5a   $$\r\n"
-    // $$$     BY ﾃﾞｨﾘｸﾚ      $$$$$$
-    "$$$     BY \xc3\xde\xa8\xd8\xb8\xda      $$$$$$\r\n"
-    "$$$$$$$$$$$$$$$$$$$$$$$$$$Apr\r\n"
-    "input < 1,000,000 !\r\n"
-    "\r\n";
-// 類数 = (seven blanks before, one blank after)
-const std::string kClassNumberLabel = "       \x97\xde\x90\x94 = ";
-
-std::string Report(const std::string& n, const std::string& factor_lines, const std::string& h) {
-  return "\r\nGrundzahl... " + n + " \r\n\r\n" + factor_lines + "\r\n" + kClassNumberLabel +
-         " " + h + " \r\n\r\n";
-}
 
 // MainLoop over `input`: the output, and the error it ended with (0 when it
 // returned).

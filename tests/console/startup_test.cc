@@ -32,27 +32,23 @@
 #include "console/screen.h"
 #include "console/screen_text.h"
 #include "console/streams.h"
+#include "program/expected_texts.h"
 
 namespace classno {
 namespace {
 
+using testing::kDiskFullText;
+using testing::kEndOfFileText;
+using testing::kOverflowText;
+
 // The texts as their Shift-JIS bytes, written out here on their own.
 const std::string kDivisionByZeroText = "0 \x82\xc5\x8f\x9c\x8e\x5a\x82\xb5\x82\xdc\x82\xb5\x82\xbd(ERR=11)";
-const std::string kOverflowText =  // 計算結果がオーバーフローしました(ERR=6)
-    "\x8c\x76\x8e\x5a\x8c\x8b\x89\xca\x82\xaa\x83\x49\x81\x5b\x83\x6f\x81\x5b\x83\x74\x83\x8d"
-    "\x81\x5b\x82\xb5\x82\xdc\x82\xb5\x82\xbd(ERR=6)";
 const std::string kIllegalArgumentText =  // 引数が許される範囲ではありません(ERR=5)
     "\x88\xf8\x90\x94\x82\xaa\x8b\x96\x82\xb3\x82\xea\x82\xe9\x94\xcd\x88\xcd\x82\xc5\x82\xcd"
     "\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1(ERR=5)";
 const std::string kUndefined =  // 未定義のエラーが発生しました(ERR=??)
     "\x96\xa2\x92\xe8\x8b\x60\x82\xcc\x83\x47\x83\x89\x81\x5b\x82\xaa\x94\xad\x90\xb6\x82\xb5"
     "\x82\xdc\x82\xb5\x82\xbd(ERR=\x3f\x3f)";
-const std::string kEndOfFile =  // ファイルの終わりに達しました(ERR=62)
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x8f\x49\x82\xed\x82\xe8\x82\xc9\x92\x42\x82\xb5"
-    "\x82\xdc\x82\xb5\x82\xbd(ERR=62)";
-const std::string kDiskFullMessage =  // ディスクがいっぱいです(ERR=61)
-    "\x83\x66\x83\x42\x83\x58\x83\x4e\x82\xaa\x82\xa2\x82\xc1\x82\xcf\x82\xa2\x82\xc5\x82\xb7"
-    "(ERR=61)";
 const std::string kPressAnyKeyText =  // 何かキーを押してください
     "\x89\xbd\x82\xa9\x83\x4c\x81\x5b\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3"
     "\x82\xa2";
@@ -79,7 +75,7 @@ TEST(FatalReport, BytesOfTheReport) {
       {{kDivisionByZero, {0x0000, 0x0000}}, "\r\n" + kDivisionByZeroText +
                                                 "\r\nmodule=VELMORAX at address 0000:0000\r\n"},
       {{kInputPastEnd, {0xBEEF, 0x01A9}},
-       "\r\n" + kEndOfFile + "\r\nmodule=VELMORAX at address BEEF:01A9\r\n"},
+       "\r\n" + kEndOfFileText + "\r\nmodule=VELMORAX at address BEEF:01A9\r\n"},
       // A number without a text of its own.
       {{8, {0x00FF, 0xF00D}}, "\r\n" + kUndefined + "\r\nmodule=VELMORAX at address 00FF:F00D\r\n"},
       // A start-up failure: no location line.
@@ -302,7 +298,7 @@ TEST_F(EndingTest, RedirectedEndingsWriteTheirBytesWithoutPause) {
 
 TEST_F(EndingTest, FailingStandardOutputSendsTheReportToStandardError) {
   const RunTimeError end_of_input{kInputPastEnd, {0x0001, 0x0002}};
-  const std::string disk_full = Report(kDiskFullMessage, CodeAddressOf(output_.where));
+  const std::string disk_full = Report(kDiskFullText, CodeAddressOf(output_.where));
   struct Case {
     const char* name;
     std::function<int(Ending&)> end;
@@ -315,7 +311,7 @@ TEST_F(EndingTest, FailingStandardOutputSendsTheReportToStandardError) {
       // Another error's report could not be written: it goes to standard
       // error, followed by the reason.
       {"fatal error", [&](Ending& e) { return e.FatalError(end_of_input); },
-       Report(kEndOfFile, end_of_input.address) + disk_full},
+       Report(kEndOfFileText, end_of_input.address) + disk_full},
       // The console's output itself failed: its report, once.
       {"the output's failure",
        [&](Ending& e) { return e.FatalError(RunTimeError{kDiskFull, CodeAddressOf(output_.where)}); },

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "program/expected_texts.h"
 #include "program/program_runner.h"
 
 namespace classno::testing {
@@ -10,26 +11,9 @@ namespace {
 
 // The texts as their Shift-JIS bytes, written out here on their own so that
 // the test does not take them from the program.
-const std::string kCountLine = " 549  :  3989 \r\n";
-const std::string kBanner =
-    "1996$$$$$$$$$$$$$$$$$$$$$$$$$\r\n"
-    "$$$   \x8b\x95\x93\xf1\x8e\x9f\x91\xcc\x82\xcc\x97\xde\x90\x94\x8c\x76\x8e\x5a   $$\r\n"  // 虚二次体の類数計算
-    "$$$     BY \xc3\xde\xa8\xd8\xb8\xda      $$$$$$\r\n"  // ﾃﾞｨﾘｸﾚ
-    "$$$$$$$$$$$$$$$$$$$$$$$$$$Apr\r\n"
-    "input < 1,000,000 !\r\n"
-    "\r\n";
 const std::string kRetype = "\x8d\xc4\x93\xfc\x97\xcd\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";  // 再入力してください
 const std::string kSyntaxError =  // 構文に誤りがあります(ERR=2)
     "\x8d\x5c\x95\xb6\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7(ERR=2)";
-const std::string kOverflowError =  // 計算結果がオーバーフローしました(ERR=6)
-    "\x8c\x76\x8e\x5a\x8c\x8b\x89\xca\x82\xaa\x83\x49\x81\x5b\x83\x6f\x81\x5b\x83\x74\x83\x8d"
-    "\x81\x5b\x82\xb5\x82\xdc\x82\xb5\x82\xbd(ERR=6)";
-const std::string kClassNumber = "       \x97\xde\x90\x94 = ";  // 類数 =
-
-std::string Report(const std::string& n, const std::string& factor_lines, const std::string& h) {
-  return "\r\nGrundzahl... " + n + " \r\n\r\n" + factor_lines + "\r\n" + kClassNumber + " " + h +
-         " \r\n\r\n";
-}
 
 TEST(Dialogue, TwentyThreeThenRejectedLinesThenZero) {
   const ProgramResult result = RunProgram("23\r\n1,000,000\r\n&J30\r\n0\r\n");
@@ -83,7 +67,7 @@ TEST(Dialogue, EmptyLineEndsTheProgram) {
 
 TEST(Dialogue, ConversionErrorIsAnsweredByAskingAgain) {
   const ProgramResult result = RunProgram("1E309\r\n0\r\n");
-  EXPECT_EQ(result.output, kCountLine + kBanner + "D=? 1E309\r\n" + "\r\n" + kOverflowError +
+  EXPECT_EQ(result.output, kCountLine + kBanner + "D=? 1E309\r\n" + "\r\n" + kOverflowText +
                                "\r\n" + kRetype + "\r\n" + "D=? 0\r\n");
   EXPECT_EQ(result.exit_status, 0);
 }
@@ -94,11 +78,7 @@ TEST(Dialogue, EndOfInputWithoutZeroIsErrorSixtyTwo) {
       kCountLine + kBanner + "D=? 23\r\n" + Report("23", "     prime\r\n", "3") + kBanner + "D=? ";
   ASSERT_EQ(result.output.substr(0, prefix.size()), prefix);
   const std::string report = result.output.substr(prefix.size());
-  // ファイルの終わりに達しました(ERR=62)
-  const std::string message =
-      "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x8f\x49\x82\xed\x82\xe8\x82\xc9\x92\x42\x82\xb5"
-      "\x82\xdc\x82\xb5\x82\xbd(ERR=62)";
-  const std::string head = "\r\n" + message + "\r\nmodule=VELMORAX at address ";
+  const std::string head = "\r\n" + kEndOfFileText + "\r\nmodule=VELMORAX at address ";
   ASSERT_EQ(report.substr(0, head.size()), head);
   const std::string address = report.substr(head.size());
   ASSERT_EQ(address.size(), 11u) << address;

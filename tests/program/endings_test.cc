@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "program/expected_texts.h"
 #include "program/program_runner.h"
 
 namespace classno::testing {
@@ -36,16 +37,9 @@ const bool kStandardDescriptorsHeld = [] {
   return true;
 }();
 
-const std::string kEndOfFile =  // ファイルの終わりに達しました(ERR=62)
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x8f\x49\x82\xed\x82\xe8\x82\xc9\x92\x42\x82\xb5"
-    "\x82\xdc\x82\xb5\x82\xbd(ERR=62)";
-const std::string kDiskFull =  // ディスクがいっぱいです(ERR=61)
-    "\x83\x66\x83\x42\x83\x58\x83\x4e\x82\xaa\x82\xa2\x82\xc1\x82\xcf\x82\xa2\x82\xc5\x82\xb7"
-    "(ERR=61)";
 const std::string kIoError =  // I/O デバイス に異常があります(ERR=57)
     "I/O \x83\x66\x83\x6f\x83\x43\x83\x58 \x82\xc9\x88\xd9\x8f\xed\x82\xaa\x82\xa0\x82\xe8\x82"
     "\xdc\x82\xb7(ERR=57)";
-const std::string kCountLine = " 549  :  3989 \r\n";
 
 // "\r\n" message "\r\nmodule=VELMORAX at address " SSSS:OOOO "\r\n": the
 // address, or "" when `report` is not such a report of `message`.
@@ -163,7 +157,7 @@ TEST(Endings, EndOfInputReportIsTheSameOnEveryRun) {
     const std::size_t prompt = result.output.rfind("D=? ");
     ASSERT_NE(prompt, std::string::npos);
     const std::string report = result.output.substr(prompt + 4);
-    addresses.push_back(AddressIn(report, kEndOfFile));
+    addresses.push_back(AddressIn(report, kEndOfFileText));
     EXPECT_NE(addresses.back(), "") << report;
     EXPECT_EQ(result.errors, "");
     EXPECT_EQ(result.exit_status, 1);
@@ -201,7 +195,7 @@ TEST(Endings, FullDeviceIsReportedOnStandardError) {
     ASSERT_EQ(::write(child.in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
     ::close(child.in);
     const std::string errors = ReadToEnd(child.err);
-    EXPECT_NE(AddressIn(errors, kDiskFull), "") << errors;
+    EXPECT_NE(AddressIn(errors, kDiskFullText), "") << errors;
     EXPECT_EQ(WaitFor(child.pid), 1);
     ::close(child.err);
   }
@@ -288,7 +282,7 @@ TEST(Endings, ClosedStandardStream) {
     std::string message;
   };
   const Case cases[] = {
-      {STDIN_FILENO, kEndOfFile},
+      {STDIN_FILENO, kEndOfFileText},
       {STDOUT_FILENO, "\x83\x74\x83\x40\x83\x43\x83\x8b\xa5\x83\x66\x83\x42\x83\x58\x83\x4e"
                       "\x82\xaa\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x8b\xd6\x8e\x7e\x82\xc5\x82\xb7"
                       "(ERR=70)"},  // ファイル･ディスクが書き込み禁止です(ERR=70)

@@ -1,0 +1,47 @@
+// The program's texts as the tests expect them, as Shift-JIS bytes written
+// out here on their own, so that no test takes them from the program.
+#ifndef CLASSNO_TESTS_PROGRAM_EXPECTED_TEXTS_H_
+#define CLASSNO_TESTS_PROGRAM_EXPECTED_TEXTS_H_
+
+#include <string>
+
+namespace classno::testing {
+
+// The count line of the prime table.
+inline const std::string kCountLine = " 549  :  3989 \r\n";
+
+// The banner before every prompt, with the blank line after it.
+inline const std::string kBanner =
+    "1996$$$$$$$$$$$$$$$$$$$$$$$$$\r\n"
+    // $$$   虚二次体の類数計算   $$
+    "$$$   \x8b\x95\x93\xf1\x8e\x9f\x91\xcc\x82\xcc\x97\xde\x90\x94\x8c\x76\x8e\x5a   $$\r\n"
+    // $$$     BY ﾃﾞｨﾘｸﾚ      $$$$$$
+    "$$$     BY \xc3\xde\xa8\xd8\xb8\xda      $$$$$$\r\n"
+    "$$$$$$$$$$$$$$$$$$$$$$$$$$Apr\r\n"
+    "input < 1,000,000 !\r\n"
+    "\r\n";
+
+// 類数 = (seven blanks before, one blank after)
+inline const std::string kClassNumberLabel = "       \x97\xde\x90\x94 = ";
+
+// The report for the number n found: its line, the lines of its factors
+// `factor_lines` and the class number h.
+inline std::string Report(const std::string& n, const std::string& factor_lines,
+                          const std::string& h) {
+  return "\r\nGrundzahl... " + n + " \r\n\r\n" + factor_lines + "\r\n" + kClassNumberLabel +
+         " " + h + " \r\n\r\n";
+}
+
+inline const std::string kOverflowText =  // 計算結果がオーバーフローしました(ERR=6)
+    "\x8c\x76\x8e\x5a\x8c\x8b\x89\xca\x82\xaa\x83\x49\x81\x5b\x83\x6f\x81\x5b\x83\x74\x83\x8d"
+    "\x81\x5b\x82\xb5\x82\xdc\x82\xb5\x82\xbd(ERR=6)";
+inline const std::string kDiskFullText =  // ディスクがいっぱいです(ERR=61)
+    "\x83\x66\x83\x42\x83\x58\x83\x4e\x82\xaa\x82\xa2\x82\xc1\x82\xcf\x82\xa2\x82\xc5\x82\xb7"
+    "(ERR=61)";
+inline const std::string kEndOfFileText =  // ファイルの終わりに達しました(ERR=62)
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x8f\x49\x82\xed\x82\xe8\x82\xc9\x92\x42\x82\xb5"
+    "\x82\xdc\x82\xb5\x82\xbd(ERR=62)";
+
+}  // namespace classno::testing
+
+#endif  // CLASSNO_TESTS_PROGRAM_EXPECTED_TEXTS_H_
