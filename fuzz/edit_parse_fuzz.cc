@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "console/errors.h"
 #include "console/line_editor.h"
-#include "console/parse_real.h"
 #include "console/redirected_keys.h"
 #include "console/screen.h"
 #include "console/streams.h"
+#include "runtime/errors.h"
+#include "runtime/parse_real.h"
 
 namespace {
 

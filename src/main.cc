@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "calculator/calculator.h"
-#include "console/startup.h"
+#include "posix/startup.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/real_arith.h"
+#include "runtime/real_arith.h"
 
 namespace classno {
 

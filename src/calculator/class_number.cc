@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/messages.h"
+#include "runtime/messages.h"
 
 namespace classno {
 namespace {

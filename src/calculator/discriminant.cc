@@ -1,7 +1,7 @@
 // The search for the next fundamental discriminant D = -N, and its report.
 #include "calculator/calculator.h"
 
-#include "console/messages.h"
+#include "runtime/messages.h"
 
 namespace classno {
 

@@ -2,7 +2,7 @@
 // number, again and again until 0 is typed.
 #include "calculator/calculator.h"
 
-#include "console/messages.h"
+#include "runtime/messages.h"
 
 namespace classno {
 

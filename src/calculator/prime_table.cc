@@ -1,7 +1,7 @@
 // The table of the primes below 4000 and trial division by it.
 #include "calculator/calculator.h"
 
-#include "console/messages.h"
+#include "runtime/messages.h"
 
 namespace classno {
 

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "console/errors.h"
-#include "console/format_real.h"
 #include "console/line_editor.h"
-#include "console/messages.h"
-#include "console/parse_real.h"
+#include "runtime/errors.h"
+#include "runtime/format_real.h"
+#include "runtime/messages.h"
+#include "runtime/parse_real.h"
 
 namespace classno {
 

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "console/keys.h"
-#include "console/real_arith.h"
 #include "console/screen.h"
 #include "console/streams.h"
-#include "console/text.h"
+#include "runtime/real_arith.h"
+#include "runtime/text.h"
 
 namespace classno {
 

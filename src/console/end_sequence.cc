@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "console/messages.h"
+#include "runtime/messages.h"
 
 namespace classno {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/errors.h"
-#include "console/text.h"
+#include "runtime/errors.h"
+#include "runtime/text.h"
 
 namespace classno {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "console/errors.h"
 #include "console/redirected_keys.h"
-#include "console/text.h"
+#include "runtime/errors.h"
+#include "runtime/text.h"
 
 namespace classno {
 

@@ -1,6 +1,6 @@
 #include "console/redirected_keys.h"
 
-#include "console/text.h"
+#include "runtime/text.h"
 
 namespace classno {
 

@@ -4,7 +4,7 @@
 #include <climits>
 #include <utility>
 
-#include "console/text.h"
+#include "runtime/text.h"
 
 namespace classno {
 

@@ -5,10 +5,10 @@
 
 #include "calculator/calculator.h"
 #include "console/console.h"
-#include "console/errors.h"
 #include "console/redirected_keys.h"
 #include "console/streams.h"
 #include "program/expected_texts.h"
+#include "runtime/errors.h"
 
 namespace classno::testing {
 namespace {

@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "console/errors.h"
 #include "console/redirected_keys.h"
 #include "console/screen.h"
 #include "console/screen_text.h"
 #include "console/streams.h"
-#include "console/text.h"
+#include "runtime/errors.h"
+#include "runtime/text.h"
 
 namespace classno {
 namespace {

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/charset.h"
+#include "posix/charset.h"
 #include "program/program_runner.h"
 #include "program/tmux_server.h"
 

@@ -1,0 +1,228 @@
+#include "posix/charset.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "runtime/text.h"
+
+namespace classno {
+namespace {
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+constexpr char32_t kControlPictures = 0x2400;  // U+2400..U+241F for 0x00..0x1F
+constexpr char32_t kDeletePicture = 0x2421;
+constexpr char32_t kSubstitutePicture = 0x2426;
+
+// Code points cross the converters as UTF-32 in little-endian order.
+constexpr const char* kUcs = "UTF-32LE";
+
+void PutUcs(char32_t point, char* out) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((point >> (8 * i)) & 0xFF);
+}
+
+char32_t GetUcs(const char* in) {
+  char32_t point = 0;
+  for (int i = 0; i < 4; ++i) {
+    point |= static_cast<char32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
+  }
+  return point;
+}
+
+struct Converted {
+  std::size_t consumed = 0;
+  std::size_t produced = 0;
+  int error = 0;  // errno of the conversion, 0 when all input was taken
+};
+
+// Converts from `in` into `out` with a fresh shift state.
+Converted Convert(iconv_t converter, const char* in, std::size_t in_size, char* out,
+                  std::size_t out_size) {
+  ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  char* in_pointer = const_cast<char*>(in);
+  char* out_pointer = out;
+  std::size_t in_left = in_size;
+  std::size_t out_left = out_size;
+  Converted result;
+  if (::iconv(converter, &in_pointer, &in_left, &out_pointer, &out_left) ==
+      static_cast<std::size_t>(-1)) {
+    result.error = errno;
+  }
+  result.consumed = in_size - in_left;
+  result.produced = out_size - out_left;
+  return result;
+}
+
+bool NarrowPoint(char32_t point) {
+  return (point >= 0x20 && point < 0x7F) || (point >= 0xFF61 && point <= 0xFF9F) ||
+         (point >= kControlPictures && point <= kSubstitutePicture);
+}
+
+std::string NormalisedCodeset(std::string name) {
+  std::string folded;
+  for (char c : name) {
+    if (c != '-' && c != '_') folded += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+  if (folded == "UTF8") return "UTF-8";
+  return name;
+}
+
+bool Usable(const std::string& codeset) {
+  const iconv_t converter = ::iconv_open(kUcs, codeset.c_str());
+  if (converter == kNoConverter) return false;
+  ::iconv_close(converter);
+  return true;
+}
+
+}  // namespace
+
+bool SurelyWide(char32_t point) {
+  return (point >= 0x1100 && point <= 0x115F) || (point >= 0x2E80 && point <= 0x303E) ||
+         (point >= 0x3041 && point <= 0x33FF) || (point >= 0x3400 && point <= 0x4DBF) ||
+         (point >= 0x4E00 && point <= 0x9FFF) || (point >= 0xA000 && point <= 0xA4CF) ||
+         (point >= 0xAC00 && point <= 0xD7A3) || (point >= 0xF900 && point <= 0xFAFF) ||
+         (point >= 0xFE30 && point <= 0xFE4F) || (point >= 0xFF01 && point <= 0xFF60) ||
+         (point >= 0xFFE0 && point <= 0xFFE6) || (point >= 0x20000 && point <= 0x2FFFD) ||
+         (point >= 0x30000 && point <= 0x3FFFD);
+}
+
+std::string Charset::LocaleCodeset() {
+  if (locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+      locale != static_cast<locale_t>(nullptr)) {
+    std::string codeset = ::nl_langinfo_l(CODESET, locale);
+    ::freelocale(locale);
+    // The C and POSIX locales name plain ASCII; their terminals speak UTF-8.
+    if (codeset.empty() || codeset == "ANSI_X3.4-1968") return "UTF-8";
+    return codeset;
+  }
+  // The locale is not installed: its name may still tell the codeset
+  // (language_territory.codeset@modifier).
+  std::string name;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  const std::size_t dot = name.find('.');
+  if (dot != std::string::npos) {
+    std::string codeset = NormalisedCodeset(name.substr(dot + 1, name.find('@', dot) - dot - 1));
+    if (!codeset.empty() && Usable(codeset)) return codeset;
+  }
+  return "UTF-8";
+}
+
+Charset::Charset(const std::string& codeset) : utf8_(NormalisedCodeset(codeset) == "UTF-8") {
+  cp932_to_ucs_ = ::iconv_open(kUcs, "CP932");
+  ucs_to_cp932_ = ::iconv_open("CP932", kUcs);
+  ucs_to_terminal_ = ::iconv_open(codeset.c_str(), kUcs);
+  terminal_to_ucs_ = ::iconv_open(kUcs, codeset.c_str());
+  ok_ = cp932_to_ucs_ != kNoConverter && ucs_to_cp932_ != kNoConverter &&
+        ucs_to_terminal_ != kNoConverter && terminal_to_ucs_ != kNoConverter;
+  for (int byte = 0; byte < 256; ++byte) {
+    singles_[static_cast<std::size_t>(byte)] = MakeSingle(static_cast<std::uint8_t>(byte));
+  }
+}
+
+Charset::~Charset() {
+  for (iconv_t converter : {cp932_to_ucs_, ucs_to_cp932_, ucs_to_terminal_, terminal_to_ucs_}) {
+    if (converter != kNoConverter) ::iconv_close(converter);
+  }
+}
+
+std::optional<char32_t> Charset::ToCodePoint(const std::uint8_t* bytes,
+                                             std::size_t length) const {
+  if (!ok_) {
+    if (length == 1 && bytes[0] < 0x80) return bytes[0];
+    return std::nullopt;
+  }
+  char out[8];
+  const Converted converted = Convert(cp932_to_ucs_, reinterpret_cast<const char*>(bytes),
+                                      length, out, sizeof out);
+  // Exactly one character made of all the bytes.
+  if (converted.error != 0 || converted.consumed != length || converted.produced != 4) {
+    return std::nullopt;
+  }
+  return GetUcs(out);
+}
+
+std::optional<std::string> Charset::Encode(char32_t point) const {
+  if (!ok_) {
+    if (point < 0x80) return std::string(1, static_cast<char>(point));
+    return std::nullopt;
+  }
+  char in[4];
+  PutUcs(point, in);
+  char out[16];
+  const Converted converted = Convert(ucs_to_terminal_, in, sizeof in, out, sizeof out);
+  if (converted.error != 0 || converted.produced == 0) return std::nullopt;
+  return std::string(out, converted.produced);
+}
+
+Glyph Charset::MakeSingle(std::uint8_t byte) const {
+  char32_t point;
+  if (byte < 0x20) {
+    point = kControlPictures + byte;
+  } else if (byte == 0x7F) {
+    point = kDeletePicture;
+  } else if (IsLeadByte(byte)) {
+    point = kSubstitutePicture;  // a lead byte alone is no character
+  } else {
+    point = ToCodePoint(&byte, 1).value_or(kSubstitutePicture);
+    // A byte that converts to a control character still may not reach the
+    // terminal as one.
+    if (point < 0x20 || (point >= 0x7F && point < 0xA0)) point = kSubstitutePicture;
+  }
+  if (std::optional<std::string> bytes = Encode(point)) return {*bytes, NarrowPoint(point)};
+  return {"?", true};
+}
+
+const Glyph& Charset::Double(std::uint8_t lead, std::uint8_t trail) const {
+  const auto key = static_cast<std::uint16_t>((lead << 8) | trail);
+  if (auto found = doubles_.find(key); found != doubles_.end()) return found->second;
+  const std::uint8_t bytes[2] = {lead, trail};
+  Glyph glyph;
+  const std::optional<char32_t> point = ToCodePoint(bytes, 2);
+  std::optional<std::string> encoded;
+  if (point && *point >= 0xA0) encoded = Encode(*point);
+  if (encoded) {
+    glyph.bytes = *encoded;
+    glyph.width_certain = SurelyWide(*point);
+  } else {
+    // No character: the two bytes one by one, each in one cell.
+    glyph.bytes = singles_[lead].bytes + singles_[trail].bytes;
+    glyph.width_certain = singles_[lead].width_certain && singles_[trail].width_certain;
+    glyph.split = true;
+  }
+  return doubles_.emplace(key, std::move(glyph)).first->second;
+}
+
+TypedCharacter Charset::Decode(std::string_view bytes) const {
+  TypedCharacter result{TypedCharacter::Status::kInvalid, 1, {0, 0}, 0};
+  if (bytes.empty() || !ok_) return result;
+  char ucs[4];
+  const Converted in = Convert(terminal_to_ucs_, bytes.data(), bytes.size(), ucs, sizeof ucs);
+  if (in.produced < 4) {
+    if (in.error == EINVAL) result.status = TypedCharacter::Status::kIncomplete;
+    // EILSEQ (or anything else): the first byte is not a character.
+    return result;
+  }
+  result.consumed = in.consumed;
+  char out[8];
+  const Converted back = Convert(ucs_to_cp932_, ucs, sizeof ucs, out, sizeof out);
+  if (back.error != 0 || back.produced == 0 || back.produced > 2) {
+    result.status = TypedCharacter::Status::kNoCp932Form;
+    return result;
+  }
+  result.status = TypedCharacter::Status::kCharacter;
+  result.length = static_cast<std::uint8_t>(back.produced);
+  result.cp932[0] = static_cast<std::uint8_t>(out[0]);
+  if (back.produced == 2) result.cp932[1] = static_cast<std::uint8_t>(out[1]);
+  return result;
+}
+
+}  // namespace classno

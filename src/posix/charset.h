@@ -1,0 +1,113 @@
+// Characters between the program's Shift-JIS (code page 932) bytes and the
+// terminal's character set.
+//
+// The terminal's character set is the codeset of the locale (LC_ALL,
+// LC_CTYPE or LANG), and UTF-8 in the C and POSIX locales. Conversions go
+// through Unicode code points with iconv.
+//
+// Every cell of the screen gets a visible glyph, so no byte of a line ever
+// reaches the terminal as a control sequence:
+//   - a byte 0x00..0x1F shows as its control picture U+2400..U+241F
+//     (for example 0x01 as U+2401, SYMBOL FOR START OF HEADING);
+//   - 0x7F shows as U+2421, SYMBOL FOR DELETE;
+//   - a byte without a single-byte character (0x80, 0xA0, 0xFD..0xFF, and a
+//     lead byte shown alone) shows as U+2426, SYMBOL FOR SUBSTITUTE FORM TWO;
+//   - a double-byte code without a character shows as the glyphs of its two
+//     bytes taken one by one (U+2426 for the lead byte).
+// These pictures are narrow in every terminal. A character set that lacks
+// them shows "?" instead.
+#ifndef CLASSNO_POSIX_CHARSET_H_
+#define CLASSNO_POSIX_CHARSET_H_
+
+#include <iconv.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace classno {
+
+// What the terminal is sent for one character of the screen.
+struct Glyph {
+  std::string bytes;  // in the terminal's character set
+  // The terminal surely draws it at the width the screen gives it (one cell
+  // for a single-byte character, two for a double-byte one). Otherwise (East
+  // Asian ambiguous width, say) the drawing must not rely on its width.
+  bool width_certain = true;
+  // A double-byte code without a character, shown as the glyphs of its two
+  // bytes (two narrow glyphs, so it keeps two cells on any terminal).
+  bool split = false;
+};
+
+// One character typed in the terminal's character set.
+struct TypedCharacter {
+  enum class Status : std::uint8_t {
+    kCharacter,    // `cp932` holds its one or two Shift-JIS bytes
+    kNoCp932Form,  // a valid character that code page 932 lacks
+    kInvalid,      // not a character of the terminal's character set
+    kIncomplete,   // the bytes so far begin a character; more are needed
+  };
+  Status status;
+  std::size_t consumed;  // bytes of the input that the result stands for
+  std::uint8_t cp932[2];
+  std::uint8_t length;  // of cp932
+};
+
+class Charset {
+ public:
+  // The codeset of the locale given by the environment (without changing the
+  // program's own locale); UTF-8 in the C and POSIX locales, or when the
+  // locale is not installed and its name gives no usable codeset.
+  static std::string LocaleCodeset();
+
+  // Converts between code page 932 and `codeset` (an iconv name). Without
+  // the converters (Ok() false) only ASCII is shown and typed.
+  explicit Charset(const std::string& codeset);
+  ~Charset();
+  Charset(const Charset&) = delete;
+  Charset& operator=(const Charset&) = delete;
+
+  bool Ok() const { return ok_; }
+  bool IsUtf8() const { return utf8_; }
+
+  // The glyph of a single-byte cell.
+  const Glyph& Single(std::uint8_t byte) const { return singles_[byte]; }
+  // The glyph of a double-byte cell (both halves together).
+  const Glyph& Double(std::uint8_t lead, std::uint8_t trail) const;
+
+  // Decodes the character that begins `bytes` (bytes[0] >= 0x80; the bytes
+  // below 0x80 are ASCII and the key decoding handles them). Requires a
+  // non-empty input.
+  TypedCharacter Decode(std::string_view bytes) const;
+
+  // The Unicode code point of a code page 932 character (1 or 2 bytes), if
+  // it has one.
+  std::optional<char32_t> ToCodePoint(const std::uint8_t* bytes, std::size_t length) const;
+
+ private:
+  // `point` in the terminal's character set, if it has the character.
+  std::optional<std::string> Encode(char32_t point) const;
+  Glyph MakeSingle(std::uint8_t byte) const;
+
+  bool ok_ = false;
+  bool utf8_ = false;
+  iconv_t cp932_to_ucs_ = reinterpret_cast<iconv_t>(-1);
+  iconv_t ucs_to_cp932_ = reinterpret_cast<iconv_t>(-1);
+  iconv_t ucs_to_terminal_ = reinterpret_cast<iconv_t>(-1);
+  iconv_t terminal_to_ucs_ = reinterpret_cast<iconv_t>(-1);
+  std::array<Glyph, 256> singles_{};
+  mutable std::unordered_map<std::uint16_t, Glyph> doubles_;
+};
+
+// Whether a terminal draws `point` two cells wide everywhere (the wide and
+// full-width characters of Unicode: kana, CJK ideographs, Hangul, full-width
+// forms).
+bool SurelyWide(char32_t point);
+
+}  // namespace classno
+
+#endif  // CLASSNO_POSIX_CHARSET_H_

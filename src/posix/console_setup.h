@@ -1,0 +1,65 @@
+// Taking the terminal over at start-up and giving it back at the end.
+//
+// ConsoleSetUp, in this order: keeps the terminal's modes; enters raw mode
+// (type-ahead kept); reads where the cursor stands with a cursor position
+// request (ESC [6n) followed by a device attributes request (ESC [c), which
+// every terminal answers and so marks the end of the replies; takes the grid
+// as W = min(80, columns) by H = rows; sets the scroll region to rows
+// 1..H-1, puts the cursor back at the start position, hidden, and switches
+// bracketed paste on. The screen is not cleared: the program's output
+// begins where the cursor stood.
+//
+// ConsoleRestore, in this order: resets the scroll region; when the program
+// drew anything, clears the bottom row (where the function-key label row
+// is shown); puts the cursor at the output position; gives the cursor its
+// default shape and shows it; switches bracketed paste off; gives back
+// exactly the modes kept at the set-up.
+#ifndef CLASSNO_POSIX_CONSOLE_SETUP_H_
+#define CLASSNO_POSIX_CONSOLE_SETUP_H_
+
+#include <optional>
+#include <string>
+
+#include "console/screen.h"
+#include "posix/renderer.h"
+#include "posix/terminal.h"
+
+namespace classno {
+
+struct ConsoleStart {
+  int width = 80;   // W
+  int height = 24;  // H
+  // The start position, inside the grid (column W + 1: the row is full).
+  int row = 1;
+  int column = 1;
+  bool position_reported = false;  // the terminal answered the position request
+  // Bytes typed before the first prompt that came mixed with the replies;
+  // they are the first keys (a RETURN typed while the terminal still turned
+  // CR into LF is a CR again).
+  std::string type_ahead;
+};
+
+struct ConsoleSetUpOptions {
+  // How long the replies may take in all; a terminal that answers neither
+  // request costs this once.
+  int reply_time_out_ms = 500;
+  // The program reads its keys from this terminal (otherwise CTRL+C keeps
+  // interrupting it).
+  bool keys_from_terminal = true;
+};
+
+// Without an answer to the position request, the output begins in column 1
+// of the bottom row (where a shell leaves the cursor once its screen is
+// full). A window size the terminal does not tell is taken as 80 by 24.
+// Nothing when the terminal's modes cannot be read or changed (the terminal
+// is then left as it was).
+std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, const ConsoleSetUpOptions& options);
+
+// Requires: ConsoleSetUp succeeded on `terminal`; `renderer` drew `screen`
+// on it (ConsoleRestore does not draw what the model still has to show).
+void ConsoleRestore(Terminal& terminal, const Screen& screen, const Renderer& renderer,
+                    TerminalKind kind);
+
+}  // namespace classno
+
+#endif  // CLASSNO_POSIX_CONSOLE_SETUP_H_

@@ -1,0 +1,105 @@
+#include "posix/fault_handlers.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+
+namespace classno {
+namespace {
+
+constexpr std::array<int, 4> kCrashSignals = {SIGSEGV, SIGABRT, SIGFPE, SIGBUS};
+
+// The terminal a crash gives back. Written only on the main flow, with
+// `armed` cleared while the rest changes; read only by the handler.
+struct CrashRestore {
+  volatile sig_atomic_t armed = 0;
+  int fd = -1;
+  termios modes{};
+  char bytes[kCrashBytesCapacity] = {};
+  std::size_t length = 0;
+};
+CrashRestore crash_restore;
+
+struct Installed {
+  bool active = false;
+  struct sigaction pipe {};
+  std::array<struct sigaction, kCrashSignals.size()> crash{};
+  stack_t stack{};
+};
+Installed installed;
+
+// The alternate stack for the crash handler: large enough for the two
+// system calls it makes, whatever the main stack's state.
+alignas(16) char crash_stack[64 * 1024];
+
+void CrashHandler(int signal_number) {
+  if (crash_restore.armed) {
+    std::atomic_signal_fence(std::memory_order_acquire);
+    [[maybe_unused]] const ssize_t ignored =
+        ::write(crash_restore.fd, crash_restore.bytes, crash_restore.length);
+    ::tcsetattr(crash_restore.fd, TCSANOW, &crash_restore.modes);
+  }
+  // SA_RESETHAND has given the signal its default action back, and
+  // SA_NODEFER lets it through at once: the process ends as the signal
+  // says (a core dump included).
+  ::raise(signal_number);
+}
+
+}  // namespace
+
+void InstallFaultHandlers() {
+  if (installed.active) return;
+  installed.active = true;
+
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, &installed.pipe);
+
+  stack_t stack{};
+  stack.ss_sp = crash_stack;
+  stack.ss_size = sizeof crash_stack;
+  ::sigaltstack(&stack, &installed.stack);
+
+  struct sigaction crash {};
+  crash.sa_handler = CrashHandler;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
+    ::sigaction(kCrashSignals[i], &crash, &installed.crash[i]);
+  }
+}
+
+void RemoveFaultHandlers() {
+  if (!installed.active) return;
+  installed.active = false;
+  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
+    ::sigaction(kCrashSignals[i], &installed.crash[i], nullptr);
+  }
+  ::sigaction(SIGPIPE, &installed.pipe, nullptr);
+  // The alternate stack found at start-up (usually none) comes back.
+  installed.stack.ss_flags &= SS_DISABLE;
+  ::sigaltstack(&installed.stack, nullptr);
+}
+
+void SetCrashRestore(int fd, const termios& modes, std::string_view bytes) {
+  crash_restore.armed = 0;
+  std::atomic_signal_fence(std::memory_order_release);
+  crash_restore.fd = fd;
+  crash_restore.modes = modes;
+  crash_restore.length = std::min(bytes.size(), kCrashBytesCapacity);
+  std::memcpy(crash_restore.bytes, bytes.data(), crash_restore.length);
+  std::atomic_signal_fence(std::memory_order_release);
+  crash_restore.armed = 1;
+}
+
+void ClearCrashRestore() {
+  crash_restore.armed = 0;
+  std::atomic_signal_fence(std::memory_order_release);
+}
+
+}  // namespace classno

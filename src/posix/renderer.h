@@ -1,0 +1,112 @@
+// The terminal back end of the screen model: brings what changed in a
+// Screen to the terminal with ANSI (xterm) control sequences.
+//
+// One Refresh: the cursor is hidden; the scrolls of the scroll area are
+// replayed inside the terminal's scroll region (rows 1..H-1), so the
+// terminal's own contents move as the model's did; the dirty cells are drawn
+// (row H shows the function-key label row instead while the model shows it);
+// each bell rings the terminal's bell once (several since the last Refresh
+// ring it once); the cursor is put where the model has it and shown, in the
+// model's shape, only when the model says it is visible. Everything goes out
+// in one write.
+//
+// Cells the program never wrote (CellKind::kUnknown) keep whatever the
+// terminal shows. A double-byte character goes out as one character; when the
+// terminal may draw it at another width than two cells (East Asian ambiguous
+// width, a console without wide characters), both cells are blanked first and
+// the position after it is set explicitly, so the grid never drifts.
+#ifndef CLASSNO_POSIX_RENDERER_H_
+#define CLASSNO_POSIX_RENDERER_H_
+
+#include <cstdint>
+#include <string>
+
+#include "console/screen.h"
+#include "posix/charset.h"
+#include "posix/terminal.h"
+
+namespace classno {
+
+// The kinds of terminal that differ in what the back end sends.
+enum class TerminalKind : std::uint8_t {
+  kAnsi,          // xterm and its followers, tmux, screen: DECSCUSR cursor shapes
+  kLinuxConsole,  // the Linux console: its own cursor shapes, no wide characters
+};
+
+// From the TERM variable (may be null).
+TerminalKind TerminalKindFor(const char* term);
+
+// The control sequences the back end and the console set-up share.
+namespace ansi {
+std::string MoveTo(int row, int column);
+// The scroll region rows top..bottom (the cursor moves to row 1, column 1).
+std::string ScrollRegion(int top, int bottom);
+inline constexpr const char* kResetScrollRegion = "\x1b[r";
+inline constexpr const char* kHideCursor = "\x1b[?25l";
+inline constexpr const char* kShowCursor = "\x1b[?25h";
+inline constexpr const char* kEraseLine = "\x1b[2K";
+inline constexpr const char* kBracketedPasteOn = "\x1b[?2004h";
+inline constexpr const char* kBracketedPasteOff = "\x1b[?2004l";
+// The cursor shape: a block, an underline (the lower half of the cell on the
+// Linux console), or the terminal's default.
+std::string CursorShapeSequence(TerminalKind kind, CursorShape shape);
+std::string DefaultCursorShape(TerminalKind kind);
+}  // namespace ansi
+
+class Renderer {
+ public:
+  // `height`: the H of the screen it will draw; the terminal's scroll region
+  // is taken as already set for it, the cursor as hidden. `terminal` and
+  // `charset` must outlive the renderer.
+  Renderer(Terminal& terminal, const Charset& charset, TerminalKind kind, int height);
+
+  // Brings the model to the terminal (see above) and clears its dirty marks.
+  void Refresh(Screen& screen);
+
+  // The terminal's state is no longer known (after a resize or after the
+  // terminal was given back for a while): the next Refresh sets the scroll
+  // region for `height` rows, the cursor shape and visibility again. The
+  // cells are drawn as far as the model marks them dirty.
+  void Invalidate(int height);
+
+  // Something of the model was drawn (a cell or a scroll).
+  bool Drawn() const { return drawn_; }
+
+  // The sequence that leaves the terminal's cursor where the program's output
+  // would continue: at the output position, and after a full row of a
+  // terminal exactly W wide, on its last cell in the terminal's pending
+  // wrap state (its last character is written again), so what the shell
+  // writes next begins on the next row.
+  std::string OutputPositionSequence(const Screen& screen, int terminal_columns) const;
+
+ private:
+  void MoveTo(int row, int column);
+  // The dirty cells of `row`, or all of them (`whole`); `blank`: the
+  // terminal shows the row blank.
+  void DrawRow(const Screen& screen, int row, bool whole, bool blank);
+  void DrawSingle(std::uint8_t byte);
+  void DrawDouble(std::uint8_t lead, std::uint8_t trail, int row, int column);
+  void DrawLabels(int width, int row);
+
+  Terminal& terminal_;
+  const Charset& charset_;
+  TerminalKind kind_;
+  int height_;
+  std::string out_;
+  bool region_set_ = true;
+  bool cursor_shown_ = false;
+  bool shape_known_ = false;
+  CursorShape shape_ = CursorShape::kBlock;
+  // Where the terminal's cursor stands, when known.
+  bool position_known_ = false;
+  int row_ = 1;
+  int column_ = 1;
+  int width_ = 0;  // W of the last Refresh
+  bool labels_drawn_ = false;  // row H shows the label row, up to date
+  bool row_h_labels_ = false;  // row H shows a label row, perhaps out of date
+  bool drawn_ = false;
+};
+
+}  // namespace classno
+
+#endif  // CLASSNO_POSIX_RENDERER_H_

@@ -1,0 +1,90 @@
+#include "posix/signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace classno {
+namespace {
+
+// Written by the handler, read by Dispatch.
+volatile sig_atomic_t g_pending[NSIG] = {};
+// The pipe's write end while a monitor exists, else -1.
+volatile sig_atomic_t g_write_fd = -1;
+
+bool Valid(int signal) { return signal > 0 && signal < NSIG; }
+
+}  // namespace
+
+SignalMonitor::SignalMonitor() {
+  if (g_write_fd >= 0) return;  // another monitor is alive: this one stays inert
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  read_fd_ = fds[0];
+  write_fd_ = fds[1];
+  g_write_fd = write_fd_;
+}
+
+SignalMonitor::~SignalMonitor() {
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (!watched_[signal]) continue;
+    ::sigaction(signal, &previous_[signal], nullptr);
+    g_pending[signal] = 0;
+  }
+  if (read_fd_ < 0) return;
+  g_write_fd = -1;
+  ::close(read_fd_);
+  ::close(write_fd_);
+}
+
+void SignalMonitor::Handler(int signal) {
+  const int saved_errno = errno;
+  g_pending[signal] = 1;
+  const int fd = g_write_fd;
+  if (fd >= 0) {
+    const auto byte = static_cast<std::uint8_t>(signal);
+    // A full pipe already holds a wake-up: the byte is not needed.
+    [[maybe_unused]] const ssize_t ignored = ::write(fd, &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+bool SignalMonitor::Watch(int signal, std::function<void()> action) {
+  if (!Ok() || !Valid(signal)) return false;
+  if (!watched_[signal]) {
+    struct sigaction handler {};
+    handler.sa_handler = &SignalMonitor::Handler;
+    sigemptyset(&handler.sa_mask);
+    handler.sa_flags = SA_RESTART;
+    if (::sigaction(signal, &handler, &previous_[signal]) != 0) return false;
+    watched_[signal] = true;
+  }
+  actions_[signal] = std::move(action);
+  return true;
+}
+
+void SignalMonitor::Dispatch() {
+  if (!Ok()) return;
+  std::uint8_t drain[64];
+  while (::read(read_fd_, drain, sizeof drain) > 0) {
+  }
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (!watched_[signal] || g_pending[signal] == 0) continue;
+    g_pending[signal] = 0;
+    if (!actions_[signal]) continue;
+    try {
+      actions_[signal]();
+    } catch (...) {
+      // Signals still recorded must wake the next wait as well.
+      const std::uint8_t byte = 0;
+      [[maybe_unused]] const ssize_t ignored = ::write(write_fd_, &byte, 1);
+      throw;
+    }
+  }
+}
+
+bool SignalMonitor::Pending(int signal) { return Valid(signal) && g_pending[signal] != 0; }
+
+}  // namespace classno

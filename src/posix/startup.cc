@@ -1,0 +1,257 @@
+#include "posix/startup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string_view>
+
+#include "console/redirected_keys.h"
+#include "posix/charset.h"
+#include "posix/fault_handlers.h"
+#include "posix/fd_streams.h"
+#include "posix/renderer.h"
+#include "posix/signals.h"
+#include "posix/stop_signals.h"
+#include "posix/terminal.h"
+#include "posix/terminal_console.h"
+#include "runtime/messages.h"
+
+extern char** environ;
+
+namespace classno {
+namespace {
+
+// Writes every byte to `fd`, ignoring failures: the last way out for a
+// report.
+void WriteAllIgnoringFailure(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+}
+
+// A standard descriptor that is not open would be handed out again by the
+// next open(2) (the terminal's, say), and the program's output would land
+// there. Each one missing is held by /dev/null opened for reading only: no
+// input arrives from it, and a write fails and is reported, as the write to
+// a closed descriptor would.
+void HoldMissingStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
+
+void WriteErrorStream(Text bytes) { WriteAllIgnoringFailure(STDERR_FILENO, bytes); }
+
+// Shift-JIS text in a terminal's character set; a control byte shows as a
+// visible glyph, except CR and LF when `line_ends_act` (they keep their
+// effect).
+std::string TerminalText(const Charset& charset, Text text, bool line_ends_act) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (line_ends_act && (byte == '\r' || byte == '\n')) {
+      shown += static_cast<char>(byte);
+    } else if (IsLeadByte(byte) && i + 1 < text.size()) {
+      shown += charset.Double(byte, static_cast<std::uint8_t>(text[++i])).bytes;
+    } else {
+      shown += charset.Single(byte).bytes;
+    }
+  }
+  return shown;
+}
+
+bool SameTerminal(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && S_ISCHR(first.st_mode) &&
+         S_ISCHR(second.st_mode) && first.st_rdev == second.st_rdev;
+}
+
+// Standard error, for the report that standard output could not take: on
+// the screen when standard error is the program's own terminal, converted
+// to the character set of another terminal, as bytes anywhere else.
+std::function<void(Text)> ErrorStream(TerminalConsole* terminal) {
+  auto* device = terminal != nullptr ? dynamic_cast<PosixTerminal*>(&terminal->GetTerminal())
+                                     : nullptr;
+  if (device != nullptr && SameTerminal(STDERR_FILENO, device->Fd())) {
+    return [terminal](Text bytes) {
+      WriteReportOnScreen(*terminal->GetScreen(), bytes);
+      terminal->Refresh();
+    };
+  }
+  if (::isatty(STDERR_FILENO) == 1) {
+    return [](Text bytes) {
+      const Charset charset(Charset::LocaleCodeset());
+      WriteErrorStream(TerminalText(charset, bytes, true));
+    };
+  }
+  return WriteErrorStream;
+}
+
+// The short wait of the pause, so that a key still held down from typing
+// does not answer it at once.
+void PauseWait() {
+  timespec wait{0, 200'000'000};
+  ::nanosleep(&wait, nullptr);
+}
+
+// The NO87 echo: its bytes and CR LF to standard output; on a terminal
+// through the conversion to its character set that all screen text takes
+// (a control byte among them shows as a visible glyph, never acts).
+void EchoNo87() {
+  const std::optional<std::string> echo = No87Echo(environ);
+  if (!echo) return;
+  FdOutput output(STDOUT_FILENO);
+  if (::isatty(STDOUT_FILENO) == 1) {
+    // The value's own CR and LF bytes are shown, not obeyed.
+    output.Write(TerminalText(Charset(Charset::LocaleCodeset()), *echo, false));
+  } else {
+    output.Write(*echo);
+  }
+  output.Write(kLineEndBytes);
+  output.Flush();
+}
+
+// What a crash does to the terminal before the process dies: the scroll
+// region reset (the cursor kept where it is), bracketed paste off, the
+// cursor shown in its default shape on a fresh row, and the modes found at
+// start-up.
+void ArmCrashRestore(TerminalConsole& terminal) {
+  auto* device = dynamic_cast<PosixTerminal*>(&terminal.GetTerminal());
+  if (device == nullptr || device->SavedModes() == nullptr) return;
+  std::string bytes = "\x1b" "7";
+  bytes += ansi::kResetScrollRegion;
+  bytes += "\x1b" "8";
+  bytes += ansi::kBracketedPasteOff;
+  bytes += ansi::DefaultCursorShape(TerminalKindFor(std::getenv("TERM")));
+  bytes += ansi::kShowCursor;
+  bytes += "\r\n";
+  SetCrashRestore(device->Fd(), *device->SavedModes(), bytes);
+}
+
+}  // namespace
+
+std::optional<std::string> No87Echo(const char* const* environment) {
+  static constexpr std::string_view kName = "NO87=";
+  if (environment == nullptr) return std::nullopt;
+  for (; *environment != nullptr; ++environment) {
+    std::string_view entry = *environment;
+    if (!entry.starts_with(kName)) continue;
+    entry.remove_prefix(kName.size());
+    const std::size_t value = entry.find_first_not_of(' ');
+    if (value == std::string_view::npos) return std::nullopt;
+    return std::string(entry.substr(value));
+  }
+  return std::nullopt;
+}
+
+int StartUp(const std::function<void(Console&)>& main_loop) {
+  // Every variable of the program starts at 0: the console's are members
+  // of the objects built here, the calculator's of the one main_loop builds.
+  HoldMissingStandardDescriptors();
+
+  // The arithmetic's set-up: the NO87 echo is the program's first output,
+  // before anything of the console is touched.
+  try {
+    EchoNo87();
+  } catch (const RunTimeError& error) {
+    ErrorStream(nullptr)(FatalReport(error));
+    return 1;
+  }
+
+  InstallFaultHandlers();
+
+  // The console: the terminal on standard input or output taken over, and
+  // the signals from outside watched; a signal during the set-up waits
+  // until both are done.
+  std::unique_ptr<TerminalConsole> terminal;
+  std::unique_ptr<SignalMonitor> own_monitor;
+  SignalMonitor* monitor = nullptr;
+  std::optional<StopSignals> stop_signals;
+  {
+    const HoldStopSignals hold;
+    terminal = TerminalConsole::Open();
+    if (terminal != nullptr && terminal->Signals() != nullptr) {
+      monitor = terminal->Signals();
+    } else {
+      own_monitor = std::make_unique<SignalMonitor>();
+      monitor = own_monitor.get();
+    }
+    stop_signals.emplace(*monitor, terminal.get());
+    if (terminal != nullptr) ArmCrashRestore(*terminal);
+  }
+
+  // A stream counts as redirected when it is not the terminal.
+  const bool input_redirected = terminal == nullptr || !terminal->InputIsTerminal();
+  const bool output_redirected = terminal == nullptr || !terminal->OutputIsTerminal();
+
+  const auto dispatch = [monitor] { monitor->Dispatch(); };
+  const int wake_fd = monitor->Ok() ? monitor->Fd() : -1;
+  FdOutput output(STDOUT_FILENO, Interruption{wake_fd, dispatch});
+  FdInput input(STDIN_FILENO, [&output] { output.Flush(); }, Interruption{wake_fd, dispatch});
+  RedirectedKeySource redirected_keys(input);
+  KeySource* keys = input_redirected ? &redirected_keys : terminal->Keys();
+  // Before every wait for a key: what is queued for standard output goes
+  // out (a prompt there must be seen before its answer is awaited) and the
+  // screen is brought to the terminal.
+  std::function<void()> refresh;
+  if (terminal != nullptr) {
+    refresh = [&terminal, &output] {
+      output.Flush();
+      terminal->Refresh();
+    };
+  }
+  Console console(ConsoleDevices{&output, keys, terminal ? terminal->GetScreen() : nullptr,
+                                 input_redirected, output_redirected, refresh});
+  std::function<void()> restore;
+  if (terminal != nullptr) {
+    restore = [&terminal] {
+      ClearCrashRestore();
+      terminal->Restore();
+    };
+  }
+  Ending ending(EndingDevices{&console, ErrorStream(terminal.get()),
+                              [&output] { output.Discard(); }, PauseWait, restore});
+
+  int status = 0;
+  try {
+    status = [&] {
+      try {
+        main_loop(console);
+      } catch (const RunTimeError& error) {
+        // A hang-up often arrives as the end of the terminal's input as
+        // well: the signal wins.
+        monitor->Dispatch();
+        if (error.code == kBreakCode) return ending.BreakStop();
+        if (error.code == kInputPastEnd && !input_redirected) ending.SetInputEnded();
+        return ending.FatalError(error);
+      }
+      return ending.NormalEnd();
+    }();
+  } catch (const StopRequest& stop) {
+    // Ended from outside: what is still queued goes the way of a process
+    // that a signal ends; the console is given back.
+    output.Discard();
+    ending.Stop();
+    RemoveFaultHandlers();
+    EndBySignal(stop.signal_number);
+  }
+  RemoveFaultHandlers();
+  return status;
+}
+
+}  // namespace classno

@@ -1,0 +1,31 @@
+// The frame around the calculator: start-up and the endings.
+#ifndef CLASSNO_POSIX_STARTUP_H_
+#define CLASSNO_POSIX_STARTUP_H_
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+#include "console/end_sequence.h"
+#include "runtime/errors.h"
+
+namespace classno {
+
+// The arithmetic's one start-up behaviour: the value of the first entry of
+// `environment` (a null-terminated list of NAME=value) that begins with
+// exactly "NO87=", after the blanks (0x20) that follow the "="; nothing when
+// there is no such entry or nothing is left of its value. The program
+// echoes it, followed by CR LF, as its very first output.
+std::optional<std::string> No87Echo(const char* const* environment);
+
+// Runs the program: sets the console up, runs `main_loop` on it (which
+// returns for the normal end) and ends through the common ending. Returns
+// the process exit status: 0 for the normal end and the break, 1 after a
+// fatal run-time error. A termination signal from outside ends the process
+// by that signal, after the console was given back.
+int StartUp(const std::function<void(Console&)>& main_loop);
+
+}  // namespace classno
+
+#endif  // CLASSNO_POSIX_STARTUP_H_

@@ -1,0 +1,113 @@
+#include "posix/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace classno {
+
+PosixTerminal::PosixTerminal(int fd) {
+  if (::isatty(fd) != 1) return;
+  // A descriptor of our own: the shell's descriptors may be open for reading
+  // or writing only.
+  if (const char* name = ::ttyname(fd); name != nullptr) {
+    fd_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  if (fd_ < 0) fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+PosixTerminal::~PosixTerminal() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Terminal::ReadResult PosixTerminal::Read(std::uint8_t* buffer, std::size_t size,
+                                         int timeout_ms) {
+  if (fd_ < 0) return {ReadStatus::kEnd, 0};
+  const std::int64_t deadline = timeout_ms < 0 ? 0 : NowMs() + timeout_ms;
+  for (;;) {
+    struct pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    const nfds_t count = wake_fd_ >= 0 ? 2 : 1;
+    int wait = -1;
+    if (timeout_ms >= 0) {
+      const std::int64_t left = deadline - NowMs();
+      wait = left > 0 ? static_cast<int>(left) : 0;
+    }
+    const int ready = ::poll(fds, count, wait);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return {ReadStatus::kEnd, 0};
+    }
+    if (ready == 0) return {ReadStatus::kTimeOut, 0};
+    if (count == 2 && (fds[1].revents & POLLIN) != 0) return {ReadStatus::kWoken, 0};
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
+    const ssize_t got = ::read(fd_, buffer, size);
+    if (got > 0) return {ReadStatus::kData, static_cast<std::size_t>(got)};
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return {ReadStatus::kEnd, 0};  // end of file, hang-up (EIO) or another failure
+  }
+}
+
+void PosixTerminal::Write(std::string_view bytes) {
+  if (fd_ < 0) return;
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void PosixTerminal::DiscardInput() {
+  if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
+}
+
+WindowSize PosixTerminal::Size() {
+  struct winsize size {};
+  if (fd_ < 0 || ::ioctl(fd_, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_row, size.ws_col};
+}
+
+std::int64_t PosixTerminal::NowMs() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool PosixTerminal::SaveModes() {
+  if (fd_ < 0 || ::tcgetattr(fd_, &saved_) != 0) return false;
+  saved_valid_ = true;
+  return true;
+}
+
+bool PosixTerminal::EnterRawMode(bool signals_from_keys) {
+  if (!saved_valid_) return false;
+  struct termios raw = saved_;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                        ICRNL | IXON | IXOFF);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  if (!signals_from_keys) raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // TCSADRAIN: output already written goes out first; type-ahead stays.
+  return ::tcsetattr(fd_, TCSADRAIN, &raw) == 0;
+}
+
+void PosixTerminal::RestoreModes() {
+  if (fd_ < 0 || !saved_valid_) return;
+  while (::tcsetattr(fd_, TCSADRAIN, &saved_) != 0 && errno == EINTR) {
+  }
+}
+
+bool PosixTerminal::KeptModesTurnCrIntoLf() const {
+  return saved_valid_ && (saved_.c_iflag & ICRNL) != 0 && (saved_.c_iflag & IGNCR) == 0;
+}
+
+}  // namespace classno

@@ -1,0 +1,112 @@
+// The terminal device: bytes in and out, its window size and its modes.
+//
+// Everything the console does with the terminal goes through this small
+// interface, so the key decoding, the drawing and the set-up can be tested
+// with a scripted twin (tests/console/fake_terminal.h). PosixTerminal is the
+// real device.
+#ifndef CLASSNO_POSIX_TERMINAL_H_
+#define CLASSNO_POSIX_TERMINAL_H_
+
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace classno {
+
+struct WindowSize {
+  int rows = 0;     // 0: unknown
+  int columns = 0;  // 0: unknown
+  friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+class Terminal {
+ public:
+  enum class ReadStatus : std::uint8_t {
+    kData,     // `count` bytes were read (count >= 1)
+    kTimeOut,  // nothing arrived within the time-out
+    kWoken,    // a signal arrived (see SignalMonitor); nothing was read
+    kEnd,      // the terminal hung up or cannot be read any more
+  };
+  struct ReadResult {
+    ReadStatus status;
+    std::size_t count;
+  };
+
+  virtual ~Terminal() = default;
+
+  // Reads up to `size` bytes (size >= 1), waiting at most `timeout_ms`
+  // milliseconds for the first (-1: without limit, 0: only what is already
+  // there).
+  virtual ReadResult Read(std::uint8_t* buffer, std::size_t size, int timeout_ms) = 0;
+  // Writes all the bytes (a failure, such as a hung-up terminal, loses them
+  // without notice).
+  virtual void Write(std::string_view bytes) = 0;
+  // Throws away the bytes typed but not yet read.
+  virtual void DiscardInput() = 0;
+  virtual WindowSize Size() = 0;
+  // A monotonic clock in milliseconds.
+  virtual std::int64_t NowMs() = 0;
+
+  // --- Modes -------------------------------------------------------------------
+  // Keeps the current modes for RestoreModes. False when they cannot be read
+  // (the device is not a terminal).
+  virtual bool SaveModes() = 0;
+  // Raw input: no echo, no line editing, no flow control, CR not turned
+  // into LF, each byte given as it arrives, and no signals from keys unless
+  // `signals_from_keys` (for a terminal whose keys the program does not
+  // read, so CTRL+C still interrupts it). Output processing is left as it
+  // was. Bytes typed ahead are kept (the change waits for the output to
+  // drain and flushes nothing). Requires SaveModes first.
+  virtual bool EnterRawMode(bool signals_from_keys) = 0;
+  // Gives back exactly the modes that SaveModes kept (after the output
+  // drained); nothing when none were kept.
+  virtual void RestoreModes() = 0;
+  // The kept modes turn a typed CR into LF (so RETURN typed ahead, before
+  // raw mode, waits as LF).
+  virtual bool KeptModesTurnCrIntoLf() const = 0;
+};
+
+// The terminal device on a file descriptor.
+class PosixTerminal : public Terminal {
+ public:
+  // Opens the terminal that `fd` refers to, by its name, for reading and
+  // writing (without making it the controlling terminal); when that fails,
+  // uses a duplicate of `fd` itself. Ok() is false when `fd` is not a
+  // terminal.
+  explicit PosixTerminal(int fd);
+  ~PosixTerminal() override;
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
+
+  bool Ok() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+  // A descriptor whose readability wakes a waiting Read with kWoken (the
+  // SignalMonitor's pipe), or -1.
+  void SetWakeFd(int fd) { wake_fd_ = fd; }
+
+  ReadResult Read(std::uint8_t* buffer, std::size_t size, int timeout_ms) override;
+  void Write(std::string_view bytes) override;
+  void DiscardInput() override;
+  WindowSize Size() override;
+  std::int64_t NowMs() override;
+  bool SaveModes() override;
+  bool EnterRawMode(bool signals_from_keys) override;
+  void RestoreModes() override;
+  bool KeptModesTurnCrIntoLf() const override;
+
+  // The modes kept by SaveModes, for a last-resort restoration from a signal
+  // handler (tcsetattr is async-signal-safe). Null when none were kept.
+  const struct termios* SavedModes() const { return saved_valid_ ? &saved_ : nullptr; }
+
+ private:
+  int fd_ = -1;
+  int wake_fd_ = -1;
+  struct termios saved_ {};
+  bool saved_valid_ = false;
+};
+
+}  // namespace classno
+
+#endif  // CLASSNO_POSIX_TERMINAL_H_

@@ -1,0 +1,26 @@
+// The conversion of one typed line to a Real.
+//
+// A line holds one number: a decimal number (12, -1.5E3, .5, 1 000 000) or a
+// radix form after "&" (&H1F, &O17, &17, &J3021, &K1601), optionally followed
+// by a type suffix (# ! % &). Full-width digits, letters and signs read as
+// their ASCII forms, lower case as upper case.
+#ifndef CLASSNO_RUNTIME_PARSE_REAL_H_
+#define CLASSNO_RUNTIME_PARSE_REAL_H_
+
+#include <optional>
+
+#include "runtime/real_arith.h"
+#include "runtime/text.h"
+
+namespace classno {
+
+// The Real that `line` (Shift-JIS bytes) denotes, or std::nullopt when the
+// line is not exactly one number and must be typed again. Conversion errors
+// are raised: kSyntaxError for a malformed &J or &K form, kOverflow for a
+// magnitude that rounds beyond the largest finite Real, kTypeMismatch for a
+// suffix % or & on a number it does not fit.
+std::optional<Real> ParseReal(Text line);
+
+}  // namespace classno
+
+#endif  // CLASSNO_RUNTIME_PARSE_REAL_H_

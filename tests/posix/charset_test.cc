@@ -1,0 +1,180 @@
+#include "posix/charset.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace classno {
+namespace {
+
+using Status = TypedCharacter::Status;
+
+TEST(CharsetTest, SingleByteGlyphsAreVisibleAndNarrow) {
+  const Charset charset("UTF-8");
+  ASSERT_TRUE(charset.Ok());
+  struct Case {
+    std::uint8_t byte;
+    const char* glyph;
+  };
+  const Case cases[] = {
+      {0x41, "A"},
+      {0x20, " "},
+      {0x5C, "\\"},
+      {0x7E, "~"},
+      {0xB1, "\xEF\xBD\xB1"},  // half-width katakana a
+      {0xDF, "\xEF\xBE\x9F"},  // half-width semi-voiced mark
+      {0x00, "\xE2\x90\x80"},  // control pictures U+2400..
+      {0x01, "\xE2\x90\x81"},
+      {0x0D, "\xE2\x90\x8D"},
+      {0x1B, "\xE2\x90\x9B"},
+      {0x1F, "\xE2\x90\x9F"},
+      {0x7F, "\xE2\x90\xA1"},  // U+2421 for DEL
+      {0x80, "\xE2\x90\xA6"},  // no character: U+2426
+      {0xA0, "\xE2\x90\xA6"},
+      {0xFD, "\xE2\x90\xA6"},
+      {0xFF, "\xE2\x90\xA6"},
+      {0x82, "\xE2\x90\xA6"},  // a lead byte alone
+      {0xFC, "\xE2\x90\xA6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    EXPECT_EQ(charset.Single(c.byte).bytes, c.glyph);
+    EXPECT_TRUE(charset.Single(c.byte).width_certain);
+  }
+  // Not one glyph contains a byte below 0x20 or DEL.
+  for (int byte = 0; byte < 256; ++byte) {
+    for (char c : charset.Single(static_cast<std::uint8_t>(byte)).bytes) {
+      const auto value = static_cast<unsigned char>(c);
+      EXPECT_TRUE(value >= 0x20 && value != 0x7F) << "byte " << byte;
+    }
+  }
+}
+
+TEST(CharsetTest, DoubleByteGlyphs) {
+  const Charset charset("UTF-8");
+  struct Case {
+    std::uint8_t lead;
+    std::uint8_t trail;
+    const char* glyph;
+    bool width_certain;
+    bool split;
+  };
+  const Case cases[] = {
+      {0x82, 0xA0, "\xE3\x81\x82", true, false},        // hiragana a
+      {0x88, 0x9F, "\xE4\xBA\x9C", true, false},        // a kanji
+      {0x82, 0x4F, "\xEF\xBC\x90", true, false},        // full-width 0
+      {0x81, 0x60, "\xEF\xBD\x9E", true, false},        // full-width tilde
+      {0x83, 0xBF, "\xCE\xB1", false, false},           // Greek alpha: ambiguous width
+      {0x84, 0x9F, "\xE2\x94\x80", false, false},       // box drawing: ambiguous width
+      {0x81, 0x7F, "\xE2\x90\xA6\xE2\x90\xA1", true, true},  // no such character
+      {0x81, 0x0D, "\xE2\x90\xA6\xE2\x90\x8D", true, true},
+      {0x85, 0x40, "\xE2\x90\xA6@", true, true},        // an unassigned code
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << int{c.lead} << ' ' << int{c.trail});
+    const Glyph& glyph = charset.Double(c.lead, c.trail);
+    EXPECT_EQ(glyph.bytes, c.glyph);
+    EXPECT_EQ(glyph.width_certain, c.width_certain);
+    EXPECT_EQ(glyph.split, c.split);
+  }
+}
+
+TEST(CharsetTest, DecodesTypedUtf8IntoCp932) {
+  const Charset charset("UTF-8");
+  struct Case {
+    const char* name;
+    std::string input;
+    Status status;
+    std::size_t consumed;
+    std::string cp932;
+  };
+  const Case cases[] = {
+      {"hiragana", "\xE3\x81\x82", Status::kCharacter, 3, "\x82\xA0"},
+      {"kanji then more", "\xE4\xBA\x9C" "1", Status::kCharacter, 3, "\x88\x9F"},
+      {"half-width katakana", "\xEF\xBD\xB1", Status::kCharacter, 3, "\xB1"},
+      {"full-width digit", "\xEF\xBC\x91", Status::kCharacter, 3, "\x82\x50"},
+      {"yen sign", "\xC2\xA5", Status::kCharacter, 2, "\x5C"},
+      {"e acute has no CP932 form", "\xC3\xA9", Status::kNoCp932Form, 2, ""},
+      {"emoji has no CP932 form", "\xF0\x9F\x98\x80", Status::kNoCp932Form, 4, ""},
+      {"incomplete", "\xE3\x81", Status::kIncomplete, 1, ""},
+      {"stray continuation byte", "\x81", Status::kInvalid, 1, ""},
+      {"broken sequence", "\xE3" "A", Status::kInvalid, 1, ""},
+      {"not UTF-8 at all", "\xFF", Status::kInvalid, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TypedCharacter typed = charset.Decode(c.input);
+    EXPECT_EQ(typed.status, c.status);
+    if (c.status == Status::kIncomplete) continue;
+    EXPECT_EQ(typed.consumed, c.consumed);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(typed.cp932), typed.length), c.cp932);
+  }
+}
+
+TEST(CharsetTest, OtherTerminalCharacterSets) {
+  const Charset charset("EUC-JP");
+  ASSERT_TRUE(charset.Ok());
+  EXPECT_FALSE(charset.IsUtf8());
+  EXPECT_EQ(charset.Double(0x82, 0xA0).bytes, "\xA4\xA2");
+  EXPECT_EQ(charset.Single(0xB1).bytes, "\x8E\xB1");
+  // The control pictures are not in EUC-JP.
+  EXPECT_EQ(charset.Single(0x01).bytes, "?");
+  const TypedCharacter typed = charset.Decode("\xA4\xA2");
+  EXPECT_EQ(typed.status, Status::kCharacter);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(typed.cp932), typed.length), "\x82\xA0");
+}
+
+class LocaleCodesetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(name);
+      saved_.push_back({name, value != nullptr, value != nullptr ? value : ""});
+      ::unsetenv(name);
+    }
+  }
+  void TearDown() override {
+    for (const Saved& saved : saved_) {
+      if (saved.set) {
+        ::setenv(saved.name, saved.value.c_str(), 1);
+      } else {
+        ::unsetenv(saved.name);
+      }
+    }
+  }
+
+ private:
+  struct Saved {
+    const char* name;
+    bool set;
+    std::string value;
+  };
+  std::vector<Saved> saved_;
+};
+
+TEST_F(LocaleCodesetTest, FollowsTheEnvironment) {
+  struct Case {
+    const char* variable;
+    const char* value;
+    const char* codeset;
+  };
+  const Case cases[] = {
+      {"LC_ALL", "C", "UTF-8"},
+      {"LANG", "POSIX", "UTF-8"},
+      {"LC_ALL", "C.UTF-8", "UTF-8"},
+      // Not installed: the codeset comes from the name.
+      {"LC_CTYPE", "xx_YY.utf8", "UTF-8"},
+      {"LANG", "xx_YY.EUC-JP@euro", "EUC-JP"},
+      {"LANG", "xx_YY.NO-SUCH-CODESET", "UTF-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ::setenv(c.variable, c.value, 1);
+    EXPECT_EQ(Charset::LocaleCodeset(), c.codeset);
+    ::unsetenv(c.variable);
+  }
+}
+
+}  // namespace
+}  // namespace classno

@@ -1,0 +1,241 @@
+#include "posix/console_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "posix/fake_terminal.h"
+#include "posix/terminal_console.h"
+#include "posix/vt_screen.h"
+
+namespace classno {
+namespace {
+
+using testing::FakeTerminal;
+using testing::VtScreen;
+
+constexpr const char* kRequests = "\x1b[6n\x1b[c";
+
+TEST(ConsoleSetUpTest, StartPositionAndTypeAhead) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::int64_t, std::string>> arrivals;
+    int row;
+    int column;
+    bool reported;
+    std::string type_ahead;
+    std::int64_t done_by_ms;  // when the set-up stopped waiting
+  };
+  const Case cases[] = {
+      {"both replies", {{3, "\x1b[5;7R\x1b[?1;2c"}}, 5, 7, true, "", 3},
+      {"type-ahead around the replies", {{0, "1"}, {3, "2\x1b[12;1R3\x1b[?6c4"}}, 12, 1, true,
+       "1234", 3},
+      {"a typed key sequence among them", {{2, "\x1b[A\x1b[3;9R\x1b[D\x1b[?62;1c"}}, 3, 9, true,
+       "\x1b[A\x1b[D", 2},
+      {"replies in pieces", {{1, "\x1b[1"}, {4, "2;40"}, {6, "R\x1b["}, {9, "?c"}}, 12, 40, true,
+       "", 9},
+      {"no position reply: the sentinel ends the wait", {{4, "\x1b[?6c"}}, 25, 1, false, "", 4},
+      {"no reply at all", {}, 25, 1, false, "", 500},
+      {"no reply, type-ahead with a lone ESC", {{10, "9\x1b"}}, 25, 1, false, "9\x1b", 500},
+      {"position beyond the grid", {{1, "\x1b[40;120R\x1b[?6c"}}, 25, 81, true, "", 1},
+      {"a late attributes reply is type-ahead", {{1, "\x1b[2;2R"}, {700, "\x1b[?6c"}}, 2, 2, true,
+       "", 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal terminal;
+    for (const auto& [at, bytes] : c.arrivals) terminal.Arrive(at, bytes);
+    const std::optional<ConsoleStart> start = ConsoleSetUp(terminal, {});
+    ASSERT_TRUE(start.has_value());
+    EXPECT_EQ(start->row, c.row);
+    EXPECT_EQ(start->column, c.column);
+    EXPECT_EQ(start->position_reported, c.reported);
+    EXPECT_EQ(start->type_ahead, c.type_ahead);
+    EXPECT_EQ(terminal.NowMs(), c.done_by_ms);
+    EXPECT_EQ(terminal.Output().rfind(kRequests, 0), 0u);
+  }
+}
+
+TEST(ConsoleSetUpTest, ReturnTypedAheadUnderCrIntoLf) {
+  for (const bool cr_into_lf : {false, true}) {
+    FakeTerminal terminal;
+    terminal.SetCrIntoLf(cr_into_lf);
+    terminal.Arrive(0, "23\n\x1b[1;1R\x1b[?6c");
+    const std::optional<ConsoleStart> start = ConsoleSetUp(terminal, {});
+    ASSERT_TRUE(start.has_value());
+    EXPECT_EQ(start->type_ahead, cr_into_lf ? "23\r" : "23\n");
+  }
+}
+
+TEST(ConsoleSetUpTest, GridFromTheWindowSize) {
+  struct Case {
+    int rows;
+    int columns;
+    int width;
+    int height;
+  };
+  const Case cases[] = {
+      {25, 80, 80, 25}, {30, 120, 80, 30}, {20, 60, 60, 20}, {0, 0, 80, 24}, {1, 1, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rows << "x" << c.columns);
+    FakeTerminal terminal;
+    terminal.SetSize(c.rows, c.columns);
+    terminal.Arrive(1, "\x1b[?6c");
+    const std::optional<ConsoleStart> start = ConsoleSetUp(terminal, {});
+    ASSERT_TRUE(start.has_value());
+    EXPECT_EQ(start->width, c.width);
+    EXPECT_EQ(start->height, c.height);
+    EXPECT_EQ(start->row, c.height);
+    const std::string region = ansi::ScrollRegion(1, c.height - 1);
+    EXPECT_NE(terminal.Output().find(region), std::string::npos);
+  }
+}
+
+TEST(ConsoleSetUpTest, ModesAndSequences) {
+  FakeTerminal terminal;
+  terminal.Arrive(1, "\x1b[3;4R\x1b[?6c");
+  ASSERT_TRUE(ConsoleSetUp(terminal, {}).has_value());
+  EXPECT_EQ(terminal.Log(), (std::vector<std::string>{"save", "raw"}));
+  VtScreen vt(25, 80);
+  vt.Feed(terminal.Output().substr(std::string(kRequests).size()));
+  EXPECT_EQ(vt.ScrollTop(), 1);
+  EXPECT_EQ(vt.ScrollBottom(), 24);
+  EXPECT_EQ(vt.CursorRow(), 3);  // back where it stood
+  EXPECT_EQ(vt.CursorColumn(), 4);
+  EXPECT_FALSE(vt.CursorVisible());
+  EXPECT_TRUE(vt.BracketedPaste());
+
+  // Keys read elsewhere: CTRL+C keeps its signal.
+  FakeTerminal output_only;
+  ConsoleSetUpOptions options;
+  options.keys_from_terminal = false;
+  ASSERT_TRUE(ConsoleSetUp(output_only, options).has_value());
+  EXPECT_EQ(output_only.Log(), (std::vector<std::string>{"save", "raw+signals"}));
+}
+
+TEST(ConsoleSetUpTest, ModesThatCannotBeReadLeaveTheTerminalAlone) {
+  FakeTerminal terminal;
+  terminal.SetModesReadable(false);
+  EXPECT_FALSE(ConsoleSetUp(terminal, {}).has_value());
+  EXPECT_EQ(terminal.Output(), "");
+}
+
+// The whole round: set-up, output, restoration, as a terminal shows it.
+class ConsoleRoundTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<TerminalConsole> Open(std::string replies, bool input_is_terminal = true) {
+    fake_ = std::make_unique<FakeTerminal>();
+    terminal_ = fake_.get();
+    terminal_->Arrive(1, std::move(replies));
+    TerminalConsole::Options options;
+    options.input_is_terminal = input_is_terminal;
+    return TerminalConsole::SetUp(std::make_unique<testing::ForwardingTerminal>(*terminal_),
+                                  nullptr, options);
+  }
+
+  std::unique_ptr<FakeTerminal> fake_;
+  FakeTerminal* terminal_ = nullptr;
+  VtScreen vt_{25, 80};
+};
+
+TEST_F(ConsoleRoundTest, RestoreClearsTheBottomRowAndPlacesTheCursor) {
+  vt_.Preset(25, "shell line");
+  std::unique_ptr<TerminalConsole> console = Open("\x1b[4;1R\x1b[?6c");
+  Screen& screen = *console->GetScreen();
+  for (char c : std::string("D=? 0")) screen.WriteByte(static_cast<std::uint8_t>(c));
+  screen.EndLine();
+  screen.SetCursorVisible(true);
+  console->Refresh();
+  console->Restore();
+  vt_.Feed(terminal_->Output());
+  EXPECT_EQ(vt_.Row(4), "D=? 0");
+  EXPECT_EQ(vt_.Row(25), "");
+  EXPECT_EQ(vt_.CursorRow(), 5);
+  EXPECT_EQ(vt_.CursorColumn(), 1);
+  EXPECT_TRUE(vt_.CursorVisible());
+  EXPECT_EQ(vt_.CursorShape(), "0 q");
+  EXPECT_EQ(vt_.ScrollTop(), 1);
+  EXPECT_EQ(vt_.ScrollBottom(), 25);
+  EXPECT_FALSE(vt_.BracketedPaste());
+  // The modes come back last, after every sequence was written.
+  EXPECT_EQ(terminal_->Log().back(), "restore");
+  EXPECT_EQ(terminal_->RestoredAtOutput(), terminal_->Output().size());
+  // Once only.
+  const std::size_t size = terminal_->Output().size();
+  console->Restore();
+  console->Refresh();
+  console.reset();
+  EXPECT_EQ(terminal_->Output().size(), size);
+}
+
+TEST_F(ConsoleRoundTest, RestoreDrawsWhatTheModelStillHolds) {
+  std::unique_ptr<TerminalConsole> console = Open("\x1b[2;5R\x1b[?6c");
+  for (char c : std::string("*Break*")) console->GetScreen()->WriteByte(static_cast<std::uint8_t>(c));
+  console.reset();  // the destructor restores
+  vt_.Feed(terminal_->Output());
+  EXPECT_EQ(vt_.Row(2), "    *Break*");
+  EXPECT_EQ(vt_.CursorRow(), 2);
+  EXPECT_EQ(vt_.CursorColumn(), 12);
+}
+
+TEST_F(ConsoleRoundTest, NothingDrawnLeavesTheBottomRow) {
+  vt_.Preset(25, "shell line");
+  std::unique_ptr<TerminalConsole> console = Open("\x1b[25;1R\x1b[?6c");
+  console->Restore();
+  vt_.Feed(terminal_->Output());
+  EXPECT_EQ(vt_.Row(25), "shell line");
+  EXPECT_EQ(vt_.CursorRow(), 25);
+}
+
+TEST_F(ConsoleRoundTest, KeysOnlyWhenTheInputIsTheTerminal) {
+  std::unique_ptr<TerminalConsole> with_keys = Open("7\x1b[1;1R\x1b[?6c");
+  ASSERT_NE(with_keys->Keys(), nullptr);
+  EXPECT_EQ(with_keys->Keys()->NextKey(false), Key::Character('7'));  // the type-ahead
+  with_keys.reset();
+  EXPECT_EQ(Open("\x1b[1;1R\x1b[?6c", false)->Keys(), nullptr);
+}
+
+TEST_F(ConsoleRoundTest, TheGridFollowsAResize) {
+  std::unique_ptr<TerminalConsole> console = Open("\x1b[24;1R\x1b[?6c");
+  Screen& screen = *console->GetScreen();
+  screen.SetOutputPosition(24, 70);
+  terminal_->SetSize(20, 60);
+  console->WindowResized();
+  console->Refresh();
+  EXPECT_EQ(screen.Width(), 60);
+  EXPECT_EQ(screen.Height(), 20);
+  EXPECT_EQ(screen.Row(), 20);
+  EXPECT_LE(screen.Column(), 61);
+  EXPECT_NE(terminal_->Output().find(ansi::ScrollRegion(1, 19)), std::string::npos);
+}
+
+TEST_F(ConsoleRoundTest, AResizeWakesTheKeyWait) {
+  std::unique_ptr<TerminalConsole> console = Open("\x1b[1;1R\x1b[?6c");
+  terminal_->Wake(10);
+  terminal_->SetSize(30, 100);
+  console->WindowResized();
+  EXPECT_EQ(console->Keys()->NextKey(true), std::nullopt);
+  EXPECT_EQ(console->GetScreen()->Height(), 30);
+  EXPECT_EQ(console->GetScreen()->Width(), 80);
+}
+
+TEST_F(ConsoleRoundTest, SuspendAndResume) {
+  std::unique_ptr<TerminalConsole> console = Open("\x1b[1;1R\x1b[?6c");
+  for (char c : std::string("D=? ")) console->GetScreen()->WriteByte(static_cast<std::uint8_t>(c));
+  console->Refresh();
+  console->Suspend();
+  EXPECT_EQ(terminal_->Log().back(), "restore");
+  terminal_->TakeOutput();
+  console->Resume();
+  EXPECT_EQ(terminal_->Log().back(), "raw");
+  const std::string redraw = terminal_->TakeOutput();
+  EXPECT_NE(redraw.find(ansi::ScrollRegion(1, 24)), std::string::npos);
+  EXPECT_NE(redraw.find("D=?"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace classno

@@ -1,0 +1,181 @@
+// The terminal device and the signal monitor, on a pseudo-terminal.
+#include "posix/terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "posix/signals.h"
+
+namespace classno {
+namespace {
+
+class PseudoTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(::grantpt(master_), 0);
+    ASSERT_EQ(::unlockpt(master_), 0);
+    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_, 0);
+  }
+  void TearDown() override {
+    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+  }
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  std::string ReadAll(Terminal& terminal, int timeout_ms) {
+    std::string bytes;
+    std::uint8_t buffer[64];
+    for (;;) {
+      const Terminal::ReadResult result = terminal.Read(buffer, sizeof buffer, timeout_ms);
+      if (result.status != Terminal::ReadStatus::kData) return bytes;
+      bytes.append(reinterpret_cast<const char*>(buffer), result.count);
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+TEST_F(PseudoTerminalTest, NotATerminal) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  PosixTerminal terminal(fds[0]);
+  EXPECT_FALSE(terminal.Ok());
+  EXPECT_FALSE(terminal.SaveModes());
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST_F(PseudoTerminalTest, RawModeKeepsTypeAheadAndRestoresExactly) {
+  PosixTerminal terminal(slave_);
+  ASSERT_TRUE(terminal.Ok());
+  struct termios before {};
+  ASSERT_EQ(::tcgetattr(slave_, &before), 0);
+
+  Type("ab");  // typed before the program took the terminal over
+  ASSERT_TRUE(terminal.SaveModes());
+  EXPECT_TRUE(terminal.KeptModesTurnCrIntoLf());  // a new terminal's ICRNL
+  ASSERT_TRUE(terminal.EnterRawMode(false));
+  struct termios raw {};
+  ASSERT_EQ(::tcgetattr(slave_, &raw), 0);
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+  EXPECT_EQ(raw.c_oflag, before.c_oflag);  // output processing untouched
+  Type("c\r");
+  EXPECT_EQ(ReadAll(terminal, 100), "abc\r");
+
+  ASSERT_TRUE(terminal.EnterRawMode(true));
+  ASSERT_EQ(::tcgetattr(slave_, &raw), 0);
+  EXPECT_NE(raw.c_lflag & ISIG, 0u);
+
+  terminal.RestoreModes();
+  struct termios after {};
+  ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(after.c_cc), NCCS),
+            std::string(reinterpret_cast<const char*>(before.c_cc), NCCS));
+}
+
+TEST_F(PseudoTerminalTest, ReadTimeOutWriteSizeAndDiscard) {
+  PosixTerminal terminal(slave_);
+  ASSERT_TRUE(terminal.SaveModes());
+  ASSERT_TRUE(terminal.EnterRawMode(false));
+  std::uint8_t buffer[8];
+  const std::int64_t start = terminal.NowMs();
+  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, 30).status, Terminal::ReadStatus::kTimeOut);
+  EXPECT_GE(terminal.NowMs() - start, 29);
+  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, 0).status, Terminal::ReadStatus::kTimeOut);
+
+  terminal.Write("\x1b[6n");
+  char out[16] = {};
+  ASSERT_EQ(::read(master_, out, sizeof out), 4);
+  EXPECT_EQ(std::string(out, 4), "\x1b[6n");
+
+  struct winsize size {};
+  size.ws_row = 31;
+  size.ws_col = 97;
+  ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &size), 0);
+  EXPECT_EQ(terminal.Size(), (WindowSize{31, 97}));
+
+  Type("xyz");
+  ::usleep(20000);
+  terminal.DiscardInput();
+  EXPECT_EQ(ReadAll(terminal, 20), "");
+  terminal.RestoreModes();
+}
+
+TEST_F(PseudoTerminalTest, HangUpEndsTheInput) {
+  PosixTerminal terminal(slave_);
+  ASSERT_TRUE(terminal.Ok());
+  ::close(master_);
+  master_ = -1;
+  std::uint8_t buffer[8];
+  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, -1).status, Terminal::ReadStatus::kEnd);
+}
+
+TEST_F(PseudoTerminalTest, ASignalWakesTheRead) {
+  PosixTerminal terminal(slave_);
+  ASSERT_TRUE(terminal.SaveModes());
+  ASSERT_TRUE(terminal.EnterRawMode(false));
+  SignalMonitor monitor;
+  ASSERT_TRUE(monitor.Ok());
+  int actions = 0;
+  ASSERT_TRUE(monitor.Watch(SIGUSR1, [&actions] { ++actions; }));
+  terminal.SetWakeFd(monitor.Fd());
+
+  ::raise(SIGUSR1);
+  ::raise(SIGUSR1);
+  EXPECT_TRUE(SignalMonitor::Pending(SIGUSR1));
+  std::uint8_t buffer[8];
+  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, -1).status, Terminal::ReadStatus::kWoken);
+  monitor.Dispatch();
+  EXPECT_EQ(actions, 1);  // once, however often it came
+  EXPECT_FALSE(SignalMonitor::Pending(SIGUSR1));
+  // The pipe is empty again: the wait times out.
+  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, 10).status, Terminal::ReadStatus::kTimeOut);
+  terminal.RestoreModes();
+}
+
+TEST(SignalMonitorTest, ActionsAndTheirEnd) {
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGUSR2, nullptr, &before), 0);
+  {
+    SignalMonitor monitor;
+    ASSERT_TRUE(monitor.Ok());
+    EXPECT_FALSE(monitor.Watch(SIGKILL, [] {}));
+    // A second monitor at the same time stays inert.
+    SignalMonitor second;
+    EXPECT_FALSE(second.Ok());
+
+    int usr2 = 0;
+    ASSERT_TRUE(monitor.Watch(SIGUSR2, [&usr2] {
+      ++usr2;
+      throw 1;
+    }));
+    ::raise(SIGUSR2);
+    EXPECT_THROW(monitor.Dispatch(), int);
+    EXPECT_EQ(usr2, 1);
+    monitor.Dispatch();  // dispatched already
+    EXPECT_EQ(usr2, 1);
+  }
+  // The previous disposition is back.
+  struct sigaction after {};
+  ASSERT_EQ(::sigaction(SIGUSR2, nullptr, &after), 0);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+}  // namespace
+}  // namespace classno
