@@ -10,7 +10,19 @@
 
 namespace classno {
 
-Console::Console(ConsoleDevices devices) : devices_(std::move(devices)) {}
+namespace {
+
+std::unique_ptr<OutputSink> SinkFor(const ConsoleDevices& devices) {
+  if (devices.output_redirected || devices.screen == nullptr) {
+    return std::make_unique<StreamSink>(*devices.output, devices.screen);
+  }
+  return std::make_unique<ScreenSink>(*devices.screen);
+}
+
+}  // namespace
+
+Console::Console(ConsoleDevices devices)
+    : devices_(std::move(devices)), sink_(SinkFor(devices_)) {}
 
 // --- The print operations ------------------------------------------------------
 
@@ -28,9 +40,7 @@ void Console::PrintRealLine(Real value) {
 void Console::PrintItem(Text item, bool line_end) {
   // The fit rule asks for one free column only: an item is never moved to
   // the next row because the rest of the row is too short for it.
-  const int column = OutputRedirected() ? redirected_column_ : devices_.screen->Column();
-  const int width = OutputRedirected() ? kLineWidth : devices_.screen->Width();
-  if (column - 1 >= width) EndLine();
+  if (sink_->Column() - 1 >= sink_->Width()) EndLine();
   WriteText(item);
   if (line_end) EndLine();
 }
@@ -38,57 +48,14 @@ void Console::PrintItem(Text item, bool line_end) {
 // --- Console primitives ----------------------------------------------------------
 
 void Console::WriteText(Text text) {
-  for (char byte : text) WriteByte(static_cast<std::uint8_t>(byte));
-  // A double-byte character never spans two texts.
-  if (OutputRedirected()) {
-    if (held_lead_ != 0) {
-      const char single = static_cast<char>(held_lead_);
-      held_lead_ = 0;
-      devices_.output->Write(std::string_view(&single, 1));
-      ++redirected_column_;
-    }
-  } else {
-    devices_.screen->EndText();
-  }
+  for (char byte : text) sink_->WriteByte(static_cast<std::uint8_t>(byte));
+  sink_->EndText();
 }
 
-void Console::WriteByte(std::uint8_t byte) {
-  if (!OutputRedirected()) {
-    devices_.screen->WriteByte(byte);
-    return;
-  }
-  if (held_lead_ != 0) {
-    const char pair[2] = {static_cast<char>(held_lead_), static_cast<char>(byte)};
-    held_lead_ = 0;
-    devices_.output->Write(std::string_view(pair, 2));
-    redirected_column_ += 2;
-  } else if (IsLeadByte(byte)) {
-    held_lead_ = byte;
-  } else {
-    const char single = static_cast<char>(byte);
-    devices_.output->Write(std::string_view(&single, 1));
-    ++redirected_column_;
-  }
-  // The redirected column only has to tell whether the line holds W bytes
-  // or more; keep it from wrapping on very long lines.
-  if (redirected_column_ > kLineWidth + 1) redirected_column_ = kLineWidth + 1;
-}
-
-void Console::EndLine() {
-  if (OutputRedirected()) {
-    devices_.output->Write(kLineEndBytes);
-    redirected_column_ = 1;
-  } else {
-    devices_.screen->EndLine();
-  }
-}
-
-void Console::Bell() {
-  // The bell is a byte of the console output: it follows a redirection of
-  // standard output, and a terminal, if there is one, rings as well.
-  if (OutputRedirected()) devices_.output->Write("\x07");
-  if (devices_.screen != nullptr) devices_.screen->Bell();
-}
+void Console::WriteByte(std::uint8_t byte) { sink_->WriteByte(byte); }
+void Console::EndLine() { sink_->EndLine(); }
+void Console::Bell() { sink_->Bell(); }
+void Console::WriteDirect(Text bytes) { sink_->WriteDirect(bytes); }
 
 void Console::Flush() {
   devices_.output->Flush();
@@ -107,17 +74,7 @@ Real Console::PromptReal(Text prompt) {
     LineEditor editor(*devices_.keys, devices_.screen, [this] { Bell(); },
                       devices_.refresh);
     const std::string line = editor.EditLine();
-
-    if (OutputRedirected()) {
-      // The finished line reaches standard output once, whole, wherever the
-      // cursor stood in it.
-      WriteText(line);
-      EndLine();
-      // The screen showed the typed line; it gets its own line end.
-      if (!InputRedirected() && devices_.screen != nullptr) devices_.screen->EndLine();
-    } else {
-      EndLine();
-    }
+    sink_->FinishTypedLine(line);
 
     std::uint16_t rejection = 0;
     try {

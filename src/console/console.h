@@ -1,17 +1,19 @@
 // The console: everything the calculator shows and reads.
 //
 // The print operations place texts and numbers on the screen model or, when
-// standard output is redirected, write their bytes to it; PromptReal reads
-// one number through the line editor. All of the console's state lives in
-// one Console object.
+// standard output is redirected, write their bytes to it (through one
+// OutputSink); PromptReal reads one number through the line editor. All of
+// the console's state lives in one Console object.
 #ifndef CLASSNO_CONSOLE_CONSOLE_H_
 #define CLASSNO_CONSOLE_CONSOLE_H_
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "console/keys.h"
+#include "console/output_sink.h"
 #include "console/screen.h"
 #include "console/streams.h"
 #include "runtime/real_arith.h"
@@ -35,9 +37,6 @@ struct ConsoleDevices {
 
 class Console {
  public:
-  // The line width W of the console.
-  static constexpr int kLineWidth = 80;
-
   explicit Console(ConsoleDevices devices);
 
   // --- The print operations ---------------------------------------------------
@@ -61,6 +60,10 @@ class Console {
   void WriteByte(std::uint8_t byte);
   void EndLine();
   void Bell();
+  // The bytes of an ending text or report, as they stand: on the screen
+  // when standard output is the terminal (a CR LF in them is its line end),
+  // as bytes to standard output when it is redirected.
+  void WriteDirect(Text bytes);
   // Writes everything queued for standard output and brings the screen
   // model to the terminal.
   void Flush();
@@ -76,8 +79,7 @@ class Console {
   void ShowRejection(std::uint16_t error_code);
 
   ConsoleDevices devices_;
-  int redirected_column_ = 1;
-  std::uint8_t held_lead_ = 0;  // a lead byte waiting for its second byte
+  std::unique_ptr<OutputSink> sink_;
 };
 
 }  // namespace classno

@@ -34,17 +34,6 @@ std::string FatalReport(const RunTimeError& error) {
   return report;
 }
 
-void WriteReportOnScreen(Screen& screen, Text bytes) {
-  while (!bytes.empty()) {
-    const std::size_t end = bytes.find(kLineEndBytes);
-    for (const char byte : bytes.substr(0, end)) screen.WriteByte(static_cast<std::uint8_t>(byte));
-    screen.EndText();
-    if (end == Text::npos) break;
-    screen.EndLine();
-    bytes.remove_prefix(end + kLineEndBytes.size());
-  }
-}
-
 int Ending::NormalEnd() {
   error_code_ = 0;
   try {
@@ -120,16 +109,7 @@ void Ending::ErrorPause() {
   console.Flush();
 }
 
-void Ending::WriteDirect(Text bytes) {
-  Console& console = *devices_.console;
-  if (console.OutputRedirected() || console.GetScreen() == nullptr) {
-    console.Output().Write(bytes);
-    return;
-  }
-  // On the screen a CR LF is the line end: column 1 of the next row,
-  // scrolling at the bottom of the scroll area.
-  WriteReportOnScreen(*console.GetScreen(), bytes);
-}
+void Ending::WriteDirect(Text bytes) { devices_.console->WriteDirect(bytes); }
 
 void Ending::ReportOnErrorStream(const RunTimeError& error, const RunTimeError& failure) {
   if (!devices_.write_error_stream) return;

@@ -25,10 +25,6 @@ namespace classno {
 // line "module=VELMORAX at address SSSS:OOOO"; then CR LF.
 std::string FatalReport(const RunTimeError& error);
 
-// Writes the bytes of a report or an ending text on `screen` from its
-// output position; a CR LF in them is the screen's line end.
-void WriteReportOnScreen(Screen& screen, Text bytes);
-
 struct EndingDevices {
   Console* console = nullptr;
   // Writes bytes to standard error: the report's way out when standard

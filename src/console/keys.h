@@ -71,6 +71,9 @@ class KeySource {
   virtual std::optional<Key> NextKey(bool wait) = 0;
   // Throws away keys typed ahead.
   virtual void DiscardTypeAhead() {}
+  // Every key is there from the start (a redirected input), rather than
+  // arriving as it is typed.
+  virtual bool KeysThereFromTheStart() const { return false; }
 };
 
 }  // namespace classno

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "console/redirected_keys.h"
 #include "runtime/errors.h"
 #include "runtime/text.h"
 
@@ -323,7 +322,7 @@ LineEditor::LineEditor(KeySource& keys, Screen* screen, std::function<void()> be
       refresh_(std::move(refresh)),
       until_full_(batching == Batching::kUntilFull ||
                   (batching == Batching::kByKeySource &&
-                   dynamic_cast<RedirectedKeySource*>(&keys) != nullptr)) {}
+                   keys.KeysThereFromTheStart())) {}
 
 std::vector<std::size_t> LineEditor::FillerPositions() const {
   if (!view_) return {};

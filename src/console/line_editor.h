@@ -154,8 +154,8 @@ class LineEditor {
   // further key is waiting, when the batch is full and before an editing
   // code (the console keyboard). kUntilFull: only when the batch is full and
   // before an editing code (redirected standard input, whose keys are all
-  // there from the start). kByKeySource: kUntilFull for a
-  // RedirectedKeySource, kWhileKeysWait for any other source.
+  // there from the start). kByKeySource: kUntilFull for a source whose
+  // keys are there from the start, kWhileKeysWait for any other.
   enum class Batching : std::uint8_t { kByKeySource, kWhileKeysWait, kUntilFull };
 
   // `screen` null: the line is not shown. `bell` sounds the bell (empty: the

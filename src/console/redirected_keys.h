@@ -34,6 +34,7 @@ class RedirectedKeySource : public KeySource {
   // `wait`, gives a key only when the bytes already read hold one, and never
   // reads (so nothing blocks).
   std::optional<Key> NextKey(bool wait) override;
+  bool KeysThereFromTheStart() const override { return true; }
 
  private:
   // Makes at least one unread byte available; false at the end of the input.

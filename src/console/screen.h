@@ -39,6 +39,14 @@ class Screen {
   // scroll area at least one row above the bottom row.
   static constexpr int kMinWidth = 2;
   static constexpr int kMinHeight = 2;
+  // The console's line width W: 80 columns, or the terminal's width when it
+  // is narrower.
+  static constexpr int kLineWidth = 80;
+  static constexpr int WidthFor(int terminal_columns) {
+    return terminal_columns < kMinWidth    ? kMinWidth
+           : terminal_columns > kLineWidth ? kLineWidth
+                                           : terminal_columns;
+  }
 
   // A width or height below the smallest is taken as the smallest. The output
   // position starts at (row, column) and is kept inside the grid; every cell

@@ -11,7 +11,6 @@ constexpr char kEscape = '\x1b';
 constexpr const char* kPositionRequest = "\x1b[6n";
 constexpr const char* kAttributesRequest = "\x1b[c";
 constexpr int kDefaultRows = 24;
-constexpr int kMaxWidth = 80;
 
 struct Reply {
   enum class Kind : std::uint8_t {
@@ -127,8 +126,8 @@ std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, const ConsoleSetUpO
   ConsoleStart start;
   const WindowSize size = terminal.Size();
   const int rows = size.rows > 0 ? size.rows : std::max(kDefaultRows, scan.row);
-  const int columns = size.columns > 0 ? size.columns : kMaxWidth;
-  start.width = std::max(std::min(kMaxWidth, columns), Screen::kMinWidth);
+  const int columns = size.columns > 0 ? size.columns : Screen::kLineWidth;
+  start.width = Screen::WidthFor(columns);
   start.height = std::max(rows, Screen::kMinHeight);
   start.position_reported = scan.position;
   if (scan.position) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "console/output_sink.h"
 #include "console/redirected_keys.h"
 #include "posix/charset.h"
 #include "posix/fault_handlers.h"

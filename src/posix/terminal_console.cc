@@ -11,8 +11,6 @@
 namespace classno {
 namespace {
 
-constexpr int kMaxWidth = 80;
-
 bool SameDevice(int a, int b) {
   struct stat first {};
   struct stat second {};
@@ -85,7 +83,7 @@ void TerminalConsole::FollowResize() {
   window_ = size;
   // The terminal may have moved or cut what it showed: everything the
   // program drew is drawn again on the new grid.
-  screen_.Resize(std::min(kMaxWidth, size.columns), size.rows);
+  screen_.Resize(Screen::WidthFor(size.columns), size.rows);
   renderer_.Invalidate(screen_.Height());
   renderer_.Refresh(screen_);
 }
@@ -121,7 +119,7 @@ void TerminalConsole::Resume() {
   // The terminal's contents are unknown now: the whole model is drawn again.
   const WindowSize size = terminal_->Size();
   if (size.rows > 0 && size.columns > 0) window_ = size;
-  screen_.Resize(std::min(kMaxWidth, window_.columns > 0 ? window_.columns : screen_.Width()),
+  screen_.Resize(window_.columns > 0 ? Screen::WidthFor(window_.columns) : screen_.Width(),
                  window_.rows > 0 ? window_.rows : screen_.Height());
   terminal_->Write(std::string(ansi::kHideCursor) + ansi::kBracketedPasteOn);
   renderer_.Invalidate(screen_.Height());

@@ -1,0 +1,94 @@
+// Where the console's output goes: the screen model, or the bytes of a
+// redirected standard output.
+//
+// The console writes every text, line end and bell through one sink, so its
+// print operations read the same for both; each sink keeps the output
+// column that the fit rule asks for.
+#ifndef CLASSNO_CONSOLE_OUTPUT_SINK_H_
+#define CLASSNO_CONSOLE_OUTPUT_SINK_H_
+
+#include <cstdint>
+
+#include "console/screen.h"
+#include "console/streams.h"
+#include "runtime/text.h"
+
+namespace classno {
+
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+
+  // One byte of a text; a lead byte joins the byte after it into one
+  // double-byte character.
+  virtual void WriteByte(std::uint8_t byte) = 0;
+  // The text is complete: a double-byte character never spans two texts, so
+  // a lead byte still waiting is written alone.
+  virtual void EndText() = 0;
+  virtual void EndLine() = 0;
+  virtual void Bell() = 0;
+  // The output column (1 for an empty line; past the width for a full one)
+  // and the line width W the fit rule compares it with.
+  virtual int Column() const = 0;
+  virtual int Width() const = 0;
+  // A typed line is finished: the line editor has shown it on the screen,
+  // if there is one; the sink ends it there and writes what it must.
+  virtual void FinishTypedLine(Text line) = 0;
+  // The bytes of an ending text or report, as they stand; a CR LF in them
+  // is the line end.
+  virtual void WriteDirect(Text bytes) = 0;
+};
+
+// The output on the screen model.
+class ScreenSink : public OutputSink {
+ public:
+  explicit ScreenSink(Screen& screen) : screen_(screen) {}
+
+  void WriteByte(std::uint8_t byte) override { screen_.WriteByte(byte); }
+  void EndText() override { screen_.EndText(); }
+  void EndLine() override { screen_.EndLine(); }
+  void Bell() override { screen_.Bell(); }
+  int Column() const override { return screen_.Column(); }
+  int Width() const override { return screen_.Width(); }
+  void FinishTypedLine(Text line) override;
+  void WriteDirect(Text bytes) override;
+
+ private:
+  Screen& screen_;
+};
+
+// The output as the bytes of a redirected standard output: each text as it
+// is stored, CR LF at each line end, never wrapped; the bell is the byte
+// 0x07. `echo` is the screen on which the line editor shows a typed line
+// (the keys come from the terminal), or null.
+class StreamSink : public OutputSink {
+ public:
+  StreamSink(ByteOutput& output, Screen* echo) : output_(output), echo_(echo) {}
+
+  void WriteByte(std::uint8_t byte) override;
+  void EndText() override;
+  void EndLine() override;
+  void Bell() override;
+  int Column() const override { return column_; }
+  int Width() const override { return Screen::kLineWidth; }
+  // The finished line reaches the stream once, whole, wherever the cursor
+  // stood in it; the screen that showed it gets its own line end.
+  void FinishTypedLine(Text line) override;
+  void WriteDirect(Text bytes) override { output_.Write(bytes); }
+
+ private:
+  void Put(const char* bytes, int count);
+
+  ByteOutput& output_;
+  Screen* echo_;
+  int column_ = 1;
+  std::uint8_t held_lead_ = 0;  // a lead byte waiting for its second byte
+};
+
+// Writes the bytes of a report or an ending text on `screen` from its
+// output position; a CR LF in them is the screen's line end.
+void WriteReportOnScreen(Screen& screen, Text bytes);
+
+}  // namespace classno
+
+#endif  // CLASSNO_CONSOLE_OUTPUT_SINK_H_
