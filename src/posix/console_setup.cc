@@ -93,12 +93,18 @@ struct ReplyScan {
 
 }  // namespace
 
-std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, const ConsoleSetUpOptions& options) {
-  if (!terminal.SaveModes()) return std::nullopt;
-  if (!terminal.EnterRawMode(!options.keys_from_terminal)) {
-    terminal.RestoreModes();
-    return std::nullopt;
-  }
+// DECSC and DECRC around the region: setting it moves the cursor home.
+std::string ScrollRegionBytes(int height) {
+  return "\x1b" "7" + ansi::ScrollRegion(1, height - 1) + "\x1b" "8";
+}
+
+std::string ScrollRegionUndo() {
+  return std::string("\x1b" "7") + ansi::kResetScrollRegion + "\x1b" "8";
+}
+
+std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& changes,
+                                         const ConsoleSetUpOptions& options) {
+  if (!changes.EnterRawMode(!options.keys_from_terminal)) return std::nullopt;
 
   // Where the cursor stands. The attributes reply ends the waiting at once
   // for a terminal that does not report the position.
@@ -139,27 +145,27 @@ std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, const ConsoleSetUpO
   }
   start.type_ahead = std::move(scan.type_ahead);
 
-  // The scroll region moves the cursor to the top: it goes back where it was.
-  terminal.Write(ansi::ScrollRegion(1, start.height - 1) +
-                 ansi::MoveTo(start.row, std::min(start.column, columns)) + ansi::kHideCursor +
-                 ansi::kBracketedPasteOn);
+  using Change = RestoreStack::Change;
+  std::string out = changes.Push(Change::kBracketedPaste, ansi::kBracketedPasteOn,
+                                 ansi::kBracketedPasteOff);
+  out += changes.Push(Change::kCursor, ansi::kHideCursor,
+                      ansi::DefaultCursorShape(options.kind) + ansi::kShowCursor);
+  out += changes.Push(Change::kScrollRegion, ScrollRegionBytes(start.height), ScrollRegionUndo());
+  out += ansi::MoveTo(start.row, std::min(start.column, columns));
+  terminal.Write(out);
   return start;
 }
 
-void ConsoleRestore(Terminal& terminal, const Screen& screen, const Renderer& renderer,
-                    TerminalKind kind) {
-  std::string out = ansi::kResetScrollRegion;
+void ConsoleRestore(Terminal& terminal, RestoreStack& changes, const Screen& screen,
+                    const Renderer& renderer) {
+  std::string leave;
   if (renderer.Drawn()) {
-    out += ansi::MoveTo(screen.Height(), 1);
-    out += ansi::kEraseLine;
+    leave += ansi::MoveTo(screen.Height(), 1);
+    leave += ansi::kEraseLine;
   }
   const WindowSize size = terminal.Size();
-  out += renderer.OutputPositionSequence(screen, size.columns > 0 ? size.columns : screen.Width());
-  out += ansi::DefaultCursorShape(kind);
-  out += ansi::kShowCursor;
-  out += ansi::kBracketedPasteOff;
-  terminal.Write(out);
-  terminal.RestoreModes();
+  leave += renderer.OutputPositionSequence(screen, size.columns > 0 ? size.columns : screen.Width());
+  changes.Undo(leave);
 }
 
 }  // namespace classno

@@ -4,16 +4,17 @@
 // (type-ahead kept); reads where the cursor stands with a cursor position
 // request (ESC [6n) followed by a device attributes request (ESC [c), which
 // every terminal answers and so marks the end of the replies; takes the grid
-// as W = min(80, columns) by H = rows; sets the scroll region to rows
-// 1..H-1, puts the cursor back at the start position, hidden, and switches
-// bracketed paste on. The screen is not cleared: the program's output
-// begins where the cursor stood.
+// as W = min(80, columns) by H = rows; switches bracketed paste on, hides
+// the cursor, sets the scroll region to rows 1..H-1 and puts the cursor
+// back at the start position. The screen is not cleared: the program's
+// output begins where the cursor stood. Every change goes onto the
+// RestoreStack with its undo.
 //
-// ConsoleRestore, in this order: resets the scroll region; when the program
-// drew anything, clears the bottom row (where the function-key label row
-// is shown); puts the cursor at the output position; gives the cursor its
-// default shape and shows it; switches bracketed paste off; gives back
-// exactly the modes kept at the set-up.
+// ConsoleRestore pops the stack: resets the scroll region, gives the cursor
+// its default shape and shows it, switches bracketed paste off; then, when
+// the program drew anything, clears the bottom row (where the function-key
+// label row is shown) and puts the cursor at the output position; last it
+// gives back exactly the modes kept at the set-up.
 #ifndef CLASSNO_POSIX_CONSOLE_SETUP_H_
 #define CLASSNO_POSIX_CONSOLE_SETUP_H_
 
@@ -22,6 +23,7 @@
 
 #include "console/screen.h"
 #include "posix/renderer.h"
+#include "posix/restore_stack.h"
 #include "posix/terminal.h"
 
 namespace classno {
@@ -46,19 +48,29 @@ struct ConsoleSetUpOptions {
   // The program reads its keys from this terminal (otherwise CTRL+C keeps
   // interrupting it).
   bool keys_from_terminal = true;
+  // Which cursor shapes the terminal knows (the default comes back at the
+  // end).
+  TerminalKind kind = TerminalKind::kAnsi;
 };
 
 // Without an answer to the position request, the output begins in column 1
 // of the bottom row (where a shell leaves the cursor once its screen is
 // full). A window size the terminal does not tell is taken as 80 by 24.
 // Nothing when the terminal's modes cannot be read or changed (the terminal
-// is then left as it was).
-std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, const ConsoleSetUpOptions& options);
+// is then left as it was). `changes` is the stack of `terminal`, empty.
+std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& changes,
+                                         const ConsoleSetUpOptions& options);
 
-// Requires: ConsoleSetUp succeeded on `terminal`; `renderer` drew `screen`
-// on it (ConsoleRestore does not draw what the model still has to show).
-void ConsoleRestore(Terminal& terminal, const Screen& screen, const Renderer& renderer,
-                    TerminalKind kind);
+// Requires: ConsoleSetUp succeeded with `changes`; `renderer` drew `screen`
+// on `terminal` (ConsoleRestore does not draw what the model still has to
+// show).
+void ConsoleRestore(Terminal& terminal, RestoreStack& changes, const Screen& screen,
+                    const Renderer& renderer);
+
+// The bytes that set the scroll region for a grid of `height` rows, leaving
+// the cursor where it stands, and their undo.
+std::string ScrollRegionBytes(int height);
+std::string ScrollRegionUndo();
 
 }  // namespace classno
 

@@ -75,20 +75,11 @@ std::string TerminalText(const Charset& charset, Text text, bool line_ends_act) 
   return shown;
 }
 
-bool SameTerminal(int a, int b) {
-  struct stat first {};
-  struct stat second {};
-  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && S_ISCHR(first.st_mode) &&
-         S_ISCHR(second.st_mode) && first.st_rdev == second.st_rdev;
-}
-
 // Standard error, for the report that standard output could not take: on
 // the screen when standard error is the program's own terminal, converted
 // to the character set of another terminal, as bytes anywhere else.
 std::function<void(Text)> ErrorStream(TerminalConsole* terminal) {
-  auto* device = terminal != nullptr ? dynamic_cast<PosixTerminal*>(&terminal->GetTerminal())
-                                     : nullptr;
-  if (device != nullptr && SameTerminal(STDERR_FILENO, device->Fd())) {
+  if (terminal != nullptr && SameTerminal(STDERR_FILENO, terminal->GetTerminal().Fd())) {
     return [terminal](Text bytes) {
       WriteReportOnScreen(*terminal->GetScreen(), bytes);
       terminal->Refresh();
@@ -125,23 +116,6 @@ void EchoNo87() {
   }
   output.Write(kLineEndBytes);
   output.Flush();
-}
-
-// What a crash does to the terminal before the process dies: the scroll
-// region reset (the cursor kept where it is), bracketed paste off, the
-// cursor shown in its default shape on a fresh row, and the modes found at
-// start-up.
-void ArmCrashRestore(TerminalConsole& terminal) {
-  auto* device = dynamic_cast<PosixTerminal*>(&terminal.GetTerminal());
-  if (device == nullptr || device->SavedModes() == nullptr) return;
-  std::string bytes = "\x1b" "7";
-  bytes += ansi::kResetScrollRegion;
-  bytes += "\x1b" "8";
-  bytes += ansi::kBracketedPasteOff;
-  bytes += ansi::DefaultCursorShape(TerminalKindFor(std::getenv("TERM")));
-  bytes += ansi::kShowCursor;
-  bytes += "\r\n";
-  SetCrashRestore(device->Fd(), *device->SavedModes(), bytes);
 }
 
 }  // namespace
@@ -193,7 +167,6 @@ int StartUp(const std::function<void(Console&)>& main_loop) {
       monitor = own_monitor.get();
     }
     stop_signals.emplace(*monitor, terminal.get());
-    if (terminal != nullptr) ArmCrashRestore(*terminal);
   }
 
   // A stream counts as redirected when it is not the terminal.
@@ -220,10 +193,7 @@ int StartUp(const std::function<void(Console&)>& main_loop) {
                                  input_redirected, output_redirected, refresh});
   std::function<void()> restore;
   if (terminal != nullptr) {
-    restore = [&terminal] {
-      ClearCrashRestore();
-      terminal->Restore();
-    };
+    restore = [&terminal] { terminal->Restore(); };
   }
   Ending ending(EndingDevices{&console, ErrorStream(terminal.get()),
                               [&output] { output.Discard(); }, PauseWait, restore});

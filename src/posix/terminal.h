@@ -66,6 +66,13 @@ class Terminal {
   // The kept modes turn a typed CR into LF (so RETURN typed ahead, before
   // raw mode, waits as LF).
   virtual bool KeptModesTurnCrIntoLf() const = 0;
+
+  // --- The device ----------------------------------------------------------------
+  // For what must reach the terminal without this interface (a crash
+  // handler, a comparison with other descriptors): its file descriptor, -1
+  // when it has none; the modes SaveModes kept, null when none were kept.
+  virtual int Fd() const { return -1; }
+  virtual const termios* KeptModes() const { return nullptr; }
 };
 
 // The terminal device on a file descriptor.
@@ -81,7 +88,6 @@ class PosixTerminal : public Terminal {
   PosixTerminal& operator=(const PosixTerminal&) = delete;
 
   bool Ok() const { return fd_ >= 0; }
-  int Fd() const { return fd_; }
   // A descriptor whose readability wakes a waiting Read with kWoken (the
   // SignalMonitor's pipe), or -1.
   void SetWakeFd(int fd) { wake_fd_ = fd; }
@@ -95,10 +101,8 @@ class PosixTerminal : public Terminal {
   bool EnterRawMode(bool signals_from_keys) override;
   void RestoreModes() override;
   bool KeptModesTurnCrIntoLf() const override;
-
-  // The modes kept by SaveModes, for a last-resort restoration from a signal
-  // handler (tcsetattr is async-signal-safe). Null when none were kept.
-  const struct termios* SavedModes() const { return saved_valid_ ? &saved_ : nullptr; }
+  int Fd() const override { return fd_; }
+  const termios* KeptModes() const override { return saved_valid_ ? &saved_ : nullptr; }
 
  private:
   int fd_ = -1;
@@ -106,6 +110,9 @@ class PosixTerminal : public Terminal {
   struct termios saved_ {};
   bool saved_valid_ = false;
 };
+
+// Both descriptors are open on the same terminal device.
+bool SameTerminal(int a, int b);
 
 }  // namespace classno
 

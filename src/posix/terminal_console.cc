@@ -1,6 +1,5 @@
 #include "posix/terminal_console.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,16 +8,6 @@
 #include <utility>
 
 namespace classno {
-namespace {
-
-bool SameDevice(int a, int b) {
-  struct stat first {};
-  struct stat second {};
-  if (::fstat(a, &first) != 0 || ::fstat(b, &second) != 0) return false;
-  return S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode) && first.st_rdev == second.st_rdev;
-}
-
-}  // namespace
 
 std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
   const bool input_tty = ::isatty(STDIN_FILENO) == 1;
@@ -30,8 +19,8 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
 
   Options options;
   options.input_is_terminal = input_tty;
-  options.output_is_terminal = output_tty && SameDevice(STDOUT_FILENO, device->Fd());
-  options.kind = TerminalKindFor(std::getenv("TERM"));
+  options.output_is_terminal = output_tty && SameTerminal(STDOUT_FILENO, device->Fd());
+  options.set_up.kind = TerminalKindFor(std::getenv("TERM"));
   options.codeset = Charset::LocaleCodeset();
   options.set_up.keys_from_terminal = input_tty;
   std::unique_ptr<TerminalConsole> console =
@@ -43,22 +32,25 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
 std::unique_ptr<TerminalConsole> TerminalConsole::SetUp(std::unique_ptr<Terminal> terminal,
                                                         std::unique_ptr<SignalMonitor> monitor,
                                                         const Options& options) {
-  std::optional<ConsoleStart> start = ConsoleSetUp(*terminal, options.set_up);
+  auto changes = std::make_unique<RestoreStack>(*terminal);
+  std::optional<ConsoleStart> start = ConsoleSetUp(*terminal, *changes, options.set_up);
   if (!start) return nullptr;
-  return std::unique_ptr<TerminalConsole>(
-      new TerminalConsole(std::move(terminal), std::move(monitor), options, std::move(*start)));
+  return std::unique_ptr<TerminalConsole>(new TerminalConsole(
+      std::move(terminal), std::move(changes), std::move(monitor), options, std::move(*start)));
 }
 
 TerminalConsole::TerminalConsole(std::unique_ptr<Terminal> terminal,
+                                 std::unique_ptr<RestoreStack> changes,
                                  std::unique_ptr<SignalMonitor> monitor, const Options& options,
                                  ConsoleStart start)
     : terminal_(std::move(terminal)),
+      changes_(std::move(changes)),
       monitor_(std::move(monitor)),
       options_(options),
       start_(std::move(start)),
       charset_(options.codeset),
       screen_(start_.width, start_.height, start_.row, start_.column),
-      renderer_(*terminal_, charset_, options.kind, start_.height),
+      renderer_(*terminal_, charset_, options.set_up.kind, start_.height),
       window_(terminal_->Size()) {
   if (options_.input_is_terminal) {
     keys_ = std::make_unique<TerminalKeySource>(*terminal_, charset_, start_.type_ahead,
@@ -80,12 +72,20 @@ void TerminalConsole::FollowResize() {
   if (restored_ || suspended_) return;
   const WindowSize size = terminal_->Size();
   if (size == window_ || size.rows <= 0 || size.columns <= 0) return;
-  window_ = size;
   // The terminal may have moved or cut what it showed: everything the
   // program drew is drawn again on the new grid.
-  screen_.Resize(Screen::WidthFor(size.columns), size.rows);
-  renderer_.Invalidate(screen_.Height());
+  SetGrid(size);
   renderer_.Refresh(screen_);
+}
+
+void TerminalConsole::SetGrid(WindowSize size) {
+  if (size.rows > 0 && size.columns > 0) window_ = size;
+  screen_.Resize(window_.columns > 0 ? Screen::WidthFor(window_.columns) : screen_.Width(),
+                 window_.rows > 0 ? window_.rows : screen_.Height());
+  // The renderer sets the new scroll region at its next refresh.
+  changes_->Push(RestoreStack::Change::kScrollRegion, ScrollRegionBytes(screen_.Height()),
+                 ScrollRegionUndo());
+  renderer_.Invalidate(screen_.Height());
 }
 
 void TerminalConsole::Refresh() {
@@ -97,7 +97,7 @@ void TerminalConsole::Refresh() {
 void TerminalConsole::GiveBack() {
   screen_.SetCursorVisible(false);
   renderer_.Refresh(screen_);
-  ConsoleRestore(*terminal_, screen_, renderer_, options_.kind);
+  ConsoleRestore(*terminal_, *changes_, screen_, renderer_);
 }
 
 void TerminalConsole::Restore() {
@@ -115,14 +115,9 @@ void TerminalConsole::Suspend() {
 void TerminalConsole::Resume() {
   if (restored_ || !suspended_) return;
   suspended_ = false;
-  terminal_->EnterRawMode(!options_.input_is_terminal);
+  changes_->Replay();
   // The terminal's contents are unknown now: the whole model is drawn again.
-  const WindowSize size = terminal_->Size();
-  if (size.rows > 0 && size.columns > 0) window_ = size;
-  screen_.Resize(window_.columns > 0 ? Screen::WidthFor(window_.columns) : screen_.Width(),
-                 window_.rows > 0 ? window_.rows : screen_.Height());
-  terminal_->Write(std::string(ansi::kHideCursor) + ansi::kBracketedPasteOn);
-  renderer_.Invalidate(screen_.Height());
+  SetGrid(terminal_->Size());
   renderer_.Refresh(screen_);
 }
 

@@ -35,6 +35,7 @@
 #include "posix/charset.h"
 #include "posix/console_setup.h"
 #include "posix/renderer.h"
+#include "posix/restore_stack.h"
 #include "posix/signals.h"
 #include "posix/terminal.h"
 #include "posix/terminal_keys.h"
@@ -46,9 +47,8 @@ class TerminalConsole {
   struct Options {
     bool input_is_terminal = true;   // the keys come from this terminal
     bool output_is_terminal = true;  // standard output is this terminal
-    TerminalKind kind = TerminalKind::kAnsi;
     std::string codeset = "UTF-8";  // the terminal's character set (iconv name)
-    ConsoleSetUpOptions set_up;
+    ConsoleSetUpOptions set_up;     // its kind among them
   };
 
   // The terminal on standard input, else on standard output, set up. Null
@@ -85,14 +85,19 @@ class TerminalConsole {
   void WindowResized() { resize_pending_ = true; }
 
  private:
-  TerminalConsole(std::unique_ptr<Terminal> terminal, std::unique_ptr<SignalMonitor> monitor,
-                  const Options& options, ConsoleStart start);
+  TerminalConsole(std::unique_ptr<Terminal> terminal, std::unique_ptr<RestoreStack> changes,
+                  std::unique_ptr<SignalMonitor> monitor, const Options& options,
+                  ConsoleStart start);
+  // The grid follows the terminal's size `size` (0: unknown, kept); the
+  // terminal's contents are unknown and everything is drawn again.
+  void SetGrid(WindowSize size);
   // Runs the actions of the signals that arrived, then follows a resize.
   void HandleEvents();
   void FollowResize();
   void GiveBack();
 
   std::unique_ptr<Terminal> terminal_;
+  std::unique_ptr<RestoreStack> changes_;
   std::unique_ptr<SignalMonitor> monitor_;
   Options options_;
   ConsoleStart start_;

@@ -19,6 +19,12 @@ using testing::VtScreen;
 
 constexpr const char* kRequests = "\x1b[6n\x1b[c";
 
+// The set-up alone, with a stack of its own.
+std::optional<ConsoleStart> SetUpAlone(Terminal& terminal, const ConsoleSetUpOptions& options = {}) {
+  RestoreStack changes(terminal);
+  return ConsoleSetUp(terminal, changes, options);
+}
+
 TEST(ConsoleSetUpTest, StartPositionAndTypeAhead) {
   struct Case {
     const char* name;
@@ -48,7 +54,7 @@ TEST(ConsoleSetUpTest, StartPositionAndTypeAhead) {
     SCOPED_TRACE(c.name);
     FakeTerminal terminal;
     for (const auto& [at, bytes] : c.arrivals) terminal.Arrive(at, bytes);
-    const std::optional<ConsoleStart> start = ConsoleSetUp(terminal, {});
+    const std::optional<ConsoleStart> start = SetUpAlone(terminal);
     ASSERT_TRUE(start.has_value());
     EXPECT_EQ(start->row, c.row);
     EXPECT_EQ(start->column, c.column);
@@ -64,7 +70,7 @@ TEST(ConsoleSetUpTest, ReturnTypedAheadUnderCrIntoLf) {
     FakeTerminal terminal;
     terminal.SetCrIntoLf(cr_into_lf);
     terminal.Arrive(0, "23\n\x1b[1;1R\x1b[?6c");
-    const std::optional<ConsoleStart> start = ConsoleSetUp(terminal, {});
+    const std::optional<ConsoleStart> start = SetUpAlone(terminal);
     ASSERT_TRUE(start.has_value());
     EXPECT_EQ(start->type_ahead, cr_into_lf ? "23\r" : "23\n");
   }
@@ -85,7 +91,7 @@ TEST(ConsoleSetUpTest, GridFromTheWindowSize) {
     FakeTerminal terminal;
     terminal.SetSize(c.rows, c.columns);
     terminal.Arrive(1, "\x1b[?6c");
-    const std::optional<ConsoleStart> start = ConsoleSetUp(terminal, {});
+    const std::optional<ConsoleStart> start = SetUpAlone(terminal);
     ASSERT_TRUE(start.has_value());
     EXPECT_EQ(start->width, c.width);
     EXPECT_EQ(start->height, c.height);
@@ -98,7 +104,7 @@ TEST(ConsoleSetUpTest, GridFromTheWindowSize) {
 TEST(ConsoleSetUpTest, ModesAndSequences) {
   FakeTerminal terminal;
   terminal.Arrive(1, "\x1b[3;4R\x1b[?6c");
-  ASSERT_TRUE(ConsoleSetUp(terminal, {}).has_value());
+  ASSERT_TRUE(SetUpAlone(terminal).has_value());
   EXPECT_EQ(terminal.Log(), (std::vector<std::string>{"save", "raw"}));
   VtScreen vt(25, 80);
   vt.Feed(terminal.Output().substr(std::string(kRequests).size()));
@@ -113,14 +119,14 @@ TEST(ConsoleSetUpTest, ModesAndSequences) {
   FakeTerminal output_only;
   ConsoleSetUpOptions options;
   options.keys_from_terminal = false;
-  ASSERT_TRUE(ConsoleSetUp(output_only, options).has_value());
+  ASSERT_TRUE(SetUpAlone(output_only, options).has_value());
   EXPECT_EQ(output_only.Log(), (std::vector<std::string>{"save", "raw+signals"}));
 }
 
 TEST(ConsoleSetUpTest, ModesThatCannotBeReadLeaveTheTerminalAlone) {
   FakeTerminal terminal;
   terminal.SetModesReadable(false);
-  EXPECT_FALSE(ConsoleSetUp(terminal, {}).has_value());
+  EXPECT_FALSE(SetUpAlone(terminal).has_value());
   EXPECT_EQ(terminal.Output(), "");
 }
 

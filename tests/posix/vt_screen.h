@@ -163,6 +163,17 @@ class VtScreen {
       LineFeed();
       return i + 2;
     }
+    if (bytes[i + 1] == '7') {  // DECSC: the cursor position saved
+      saved_row_ = row_;
+      saved_column_ = column_;
+      return i + 2;
+    }
+    if (bytes[i + 1] == '8') {  // DECRC: back to it (a pending wrap is not kept)
+      row_ = saved_row_;
+      column_ = saved_column_;
+      pending_wrap_ = false;
+      return i + 2;
+    }
     if (bytes[i + 1] != '[') {
       ++unknown_sequences_;
       return i + 2;
@@ -230,6 +241,8 @@ class VtScreen {
   int row_ = 1;
   int column_ = 1;
   bool pending_wrap_ = false;
+  int saved_row_ = 1;
+  int saved_column_ = 1;
   int top_ = 1;
   int bottom_;
   bool reverse_ = false;

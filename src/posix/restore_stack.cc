@@ -1,0 +1,73 @@
+#include "posix/restore_stack.h"
+
+#include <algorithm>
+
+#include "posix/fault_handlers.h"
+
+namespace classno {
+
+RestoreStack::~RestoreStack() {
+  if (active_) ClearCrashRestore();
+}
+
+bool RestoreStack::EnterRawMode(bool signals_from_keys) {
+  if (!terminal_.SaveModes()) return false;
+  if (!terminal_.EnterRawMode(signals_from_keys)) {
+    terminal_.RestoreModes();
+    return false;
+  }
+  signals_from_keys_ = signals_from_keys;
+  active_ = true;
+  ArmCrashRestore();
+  return true;
+}
+
+const std::string& RestoreStack::Push(Change change, std::string make, std::string undo) {
+  auto found = std::find_if(entries_.begin(), entries_.end(),
+                            [change](const Entry& entry) { return entry.change == change; });
+  if (found == entries_.end()) {
+    entries_.push_back(Entry{change, std::move(make), std::move(undo)});
+    found = entries_.end() - 1;
+  } else {
+    found->make = std::move(make);
+    found->undo = std::move(undo);
+  }
+  if (active_) ArmCrashRestore();
+  return found->make;
+}
+
+std::string RestoreStack::UndoBytes() const {
+  std::string bytes;
+  for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) bytes += entry->undo;
+  return bytes;
+}
+
+void RestoreStack::Undo(std::string_view leave) {
+  if (!active_) return;
+  active_ = false;
+  ClearCrashRestore();
+  std::string bytes = UndoBytes();
+  bytes += leave;
+  terminal_.Write(bytes);
+  // The modes come back last, once every sequence has gone out.
+  terminal_.RestoreModes();
+}
+
+void RestoreStack::Replay() {
+  if (active_) return;
+  terminal_.EnterRawMode(signals_from_keys_);
+  active_ = true;
+  std::string bytes;
+  for (const Entry& entry : entries_) bytes += entry.make;
+  terminal_.Write(bytes);
+  ArmCrashRestore();
+}
+
+void RestoreStack::ArmCrashRestore() const {
+  const termios* modes = terminal_.KeptModes();
+  if (terminal_.Fd() < 0 || modes == nullptr) return;
+  // A crash leaves the cursor where it stands, on a fresh row below it.
+  SetCrashRestore(terminal_.Fd(), *modes, UndoBytes() + "\r\n");
+}
+
+}  // namespace classno
