@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "program/expected_texts.h"
+#include "program/launcher.h"
 #include "program/program_runner.h"
 
 namespace classno::testing {
@@ -58,57 +59,15 @@ std::string AddressIn(const std::string& report, const std::string& message) {
   return address;
 }
 
-// The program running with pipes (or a given file) on its standard streams.
-struct Child {
-  pid_t pid = -1;
-  int in = -1;   // write end of its standard input
-  int out = -1;  // read end of its standard output (-1: a file)
-  int err = -1;  // read end of its standard error
-};
-
 // `ignored`: signals the program starts with ignored (as under nohup).
 Child Spawn(const char* stdout_path = nullptr, const std::vector<std::string>& environment = {},
             const std::vector<int>& ignored = {}) {
-  int in[2], out[2], err[2];
-  EXPECT_EQ(::pipe(in), 0);
-  EXPECT_EQ(::pipe(out), 0);
-  EXPECT_EQ(::pipe(err), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(in[0], STDIN_FILENO);
-    if (stdout_path != nullptr) {
-      const int fd = ::open(stdout_path, O_WRONLY);
-      ::dup2(fd, STDOUT_FILENO);
-    } else {
-      ::dup2(out[1], STDOUT_FILENO);
-    }
-    ::dup2(err[1], STDERR_FILENO);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-    const rlimit no_core{0, 0};
-    ::setrlimit(RLIMIT_CORE, &no_core);
-    // Signals ignored or blocked by the test runner are not inherited.
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int signal_number : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM}) {
-      ::signal(signal_number, SIG_DFL);
-    }
-    for (int signal_number : ignored) ::signal(signal_number, SIG_IGN);
-    std::vector<char*> envp;
-    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(CLASSNO_BINARY), nullptr};
-    ::execve(CLASSNO_BINARY, argv, envp.data());
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
-  if (stdout_path != nullptr) {
-    ::close(out[0]);
-    out[0] = -1;
-  }
-  return Child{pid, in[1], out[0], err[0]};
+  LaunchOptions options = ClassnoLaunch({}, environment);
+  if (stdout_path != nullptr) options.out = ChildStream::File(stdout_path);
+  options.ignored_signals = ignored;
+  const Child child = Launch(options);
+  EXPECT_GE(child.pid, 0);
+  return child;
 }
 
 // Reads `fd` until `needle` has arrived (or the end, or a few seconds).
@@ -127,22 +86,6 @@ std::string ReadUntil(int fd, const std::string& needle) {
 }
 
 std::string ReadToEnd(int fd) { return ReadUntil(fd, std::string(1, '\0') + "never"); }
-
-// The exit code, or 128 + the signal number; -1 (the child killed) when it
-// has not ended within a few seconds.
-int WaitFor(pid_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    ::usleep(10'000);
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 void CloseAll(const Child& child) {
   for (int fd : {child.in, child.out, child.err}) {
@@ -288,31 +231,17 @@ TEST(Endings, ClosedStandardStream) {
                       "(ERR=70)"},  // ファイル･ディスクが書き込み禁止です(ERR=70)
   };
   for (const Case& c : cases) {
-    int out[2], err[2];
-    ASSERT_EQ(::pipe(out), 0);
-    ASSERT_EQ(::pipe(err), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      ::dup2(err[1], STDERR_FILENO);
-      for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
-      ::close(c.closed);
-      char* argv[] = {const_cast<char*>(CLASSNO_BINARY), nullptr};
-      char* envp[] = {nullptr};
-      ::execve(CLASSNO_BINARY, argv, envp);
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    const std::string output = ReadToEnd(out[0]);
-    const std::string errors = ReadToEnd(err[0]);
-    const int status = WaitFor(pid);
+    LaunchOptions options = ClassnoLaunch();
+    (c.closed == STDIN_FILENO ? options.in : options.out) = ChildStream::Closed();
+    const Child child = Launch(options);
+    const std::string output = c.closed == STDOUT_FILENO ? "" : ReadToEnd(child.out);
+    const std::string errors = ReadToEnd(child.err);
+    const int status = WaitFor(child.pid);
     const std::string report =
         c.closed == STDOUT_FILENO ? errors : output.substr(output.rfind("D=? ") + 4);
     EXPECT_NE(AddressIn(report, c.message), "") << c.closed << ": " << report;
     EXPECT_EQ(status, 1) << c.closed;
-    ::close(out[0]);
-    ::close(err[0]);
+    CloseAll(child);
   }
 }
 

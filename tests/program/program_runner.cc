@@ -2,54 +2,32 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "program/launcher.h"
+
 namespace classno::testing {
 
 ProgramResult RunProgram(const std::string& input, const std::vector<std::string>& args,
                          const std::vector<std::string>& environment) {
-  int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    dup2(in_pipe[0], STDIN_FILENO);
-    dup2(out_pipe[1], STDOUT_FILENO);
-    dup2(err_pipe[1], STDERR_FILENO);
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
-      if (fd > STDERR_FILENO) close(fd);  // a pipe may have taken a free standard descriptor
-    }
-    std::vector<char*> argv{const_cast<char*>(CLASSNO_BINARY)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    execve(CLASSNO_BINARY, argv.data(), envp.data());
-    _exit(127);
-  }
-  close(in_pipe[0]);
-  close(out_pipe[1]);
-  close(err_pipe[1]);
+  const Child child = Launch(ClassnoLaunch(args, environment));
+  if (child.pid < 0) throw std::runtime_error("fork failed");
 
   // Feed the input and drain both outputs together, so that neither side
   // blocks on a full pipe.
   ProgramResult result;
   std::size_t written = 0;
-  int in_fd = in_pipe[1];
+  int in_fd = child.in;
   if (input.empty()) {
     close(in_fd);
     in_fd = -1;
   }
   int open_outputs = 2;
-  pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
+  pollfd fds[3] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}, {in_fd, POLLOUT, 0}};
   struct sigaction ignore_pipe {}, previous {};
   ignore_pipe.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore_pipe, &previous);
@@ -83,9 +61,7 @@ ProgramResult RunProgram(const std::string& input, const std::vector<std::string
   }
   if (in_fd >= 0) close(in_fd);
   sigaction(SIGPIPE, &previous, nullptr);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.exit_status = WaitFor(child.pid, 600);
   return result;
 }
 

@@ -11,34 +11,25 @@
 #include <sstream>
 #include <thread>
 
+#include "program/launcher.h"
+
 namespace classno::testing {
 
 std::string RunCommand(const std::vector<std::string>& args, int* status) {
-  int out[2];
-  if (::pipe(out) != 0) return "";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDERR_FILENO);
-    ::dup2(null, STDIN_FILENO);
-    ::close(out[0]);
-    ::close(out[1]);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
+  LaunchOptions options;
+  options.argv = args;
+  options.in = ChildStream::Null();
+  options.err = ChildStream::Null();
+  const Child child = Launch(options);
+  if (child.pid < 0) return "";
   std::string data;
   char buffer[4096];
-  for (ssize_t count; (count = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+  for (ssize_t count; (count = ::read(child.out, buffer, sizeof buffer)) > 0;) {
     data.append(buffer, static_cast<std::size_t>(count));
   }
-  ::close(out[0]);
+  ::close(child.out);
   int wait_status = 0;
-  ::waitpid(pid, &wait_status, 0);
+  ::waitpid(child.pid, &wait_status, 0);
   if (status != nullptr) *status = wait_status;
   return data;
 }
