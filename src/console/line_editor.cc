@@ -198,8 +198,12 @@ LineView::LineView(Screen& screen) : screen_(screen) {
   before_[0] = start_offset_;
   end_offset_ = start_offset_;
   drawn_end_ = start_offset_;
+  relocations_ = screen_.Relocations();
   rows_.push_back(screen_.Row());
+  screen_.SetEditStart(screen_.Row());
 }
+
+LineView::~LineView() { screen_.SetEditStart(0); }
 
 void LineView::NewRow() {
   // The next row as a line end reaches it: below the scroll area and on its
@@ -211,6 +215,7 @@ void LineView::NewRow() {
       if (row < height_) --row;
     }
     rows_.push_back(height_ - 1);
+    screen_.SetEditStart(std::max(rows_.front(), 1));
   } else {
     rows_.push_back(last + 1);
   }
@@ -250,15 +255,23 @@ void LineView::Relayout(std::size_t from, const LineBuffer& line) {
 }
 
 void LineView::Show(const LineBuffer& line, std::size_t from) {
-  if (screen_.Width() != width_ || screen_.Height() != height_) {
-    // The grid changed under the line: draw it again from its start,
-    // anchored inside the new grid.
+  const bool moved = screen_.Relocations() != relocations_;
+  if (moved || screen_.Width() != width_ || screen_.Height() != height_) {
+    // The grid changed under the line, or the terminal moved it: draw it
+    // again from its start, inside the scroll area of the new grid.
+    const int old_width = width_;
     width_ = screen_.Width();
     height_ = screen_.Height();
+    relocations_ = screen_.Relocations();
     start_offset_ = std::min(start_offset_, width_ - 1);
-    const int row = std::clamp(rows_.front(), 1, height_);
+    const int row = std::clamp(moved ? screen_.EditStart() : rows_.front(), 1, height_ - 1);
     rows_.assign(1, row);
-    drawn_end_ = start_offset_;
+    screen_.SetEditStart(row);
+    // A relocation kept the line's first row as it was: the cells after
+    // the start that showed the line there are blanked if the line no
+    // longer covers them.
+    drawn_end_ = moved ? std::max(start_offset_, std::min({drawn_end_, old_width, width_}))
+                       : start_offset_;
     from = 0;
   }
   if (from != LineBuffer::kNoChange) {
@@ -302,6 +315,7 @@ void LineView::MoveOutputToCursor(const LineBuffer& line) {
   EnsureRows(cursor);
   const Place place = PlaceOf(cursor);
   screen_.SetOutputPosition(std::max(place.row, 1), place.column);
+  screen_.SetEditStart(0);
 }
 
 std::vector<std::size_t> LineView::FillerPositions(const LineBuffer& line) const {

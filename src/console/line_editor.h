@@ -105,16 +105,22 @@ class LineBuffer {
 class LineView {
  public:
   // Begins at the output position, on column 1 of the next row when the
-  // column is W + 1.
+  // column is W + 1. The screen's edit start follows the line's first row
+  // while the view lives.
   explicit LineView(Screen& screen);
+  ~LineView();
+  LineView(const LineView&) = delete;
+  LineView& operator=(const LineView&) = delete;
 
   // Redraws the line from byte `from` (LineBuffer::kNoChange: only the cursor
   // moved) to its end, blanks the cells it no longer covers and places the
   // cursor; a cursor just past the right edge stands on column 1 of the next
-  // row. After the screen was resized the whole line is drawn again from its
-  // start, kept inside the new grid.
+  // row. After the screen was resized or relocated the whole line is drawn
+  // again from its start (where the relocation put it), kept at or above
+  // row H - 1.
   void Show(const LineBuffer& line, std::size_t from);
-  // Puts the output position where the cursor stands.
+  // Puts the output position where the cursor stands; the line is no
+  // longer edited.
   void MoveOutputToCursor(const LineBuffer& line);
 
   // Byte indexes before which a filler blank is shown.
@@ -145,6 +151,7 @@ class LineView {
   std::array<bool, LineBuffer::kMaxLength + 1> filler_{};
   int end_offset_;
   int drawn_end_ = 0;         // the cells up to here show the line
+  int relocations_;           // the screen's count when the rows were last laid out
   std::vector<int> rows_;     // screen row of each row of the line (< 1: scrolled away)
 };
 

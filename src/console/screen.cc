@@ -221,6 +221,35 @@ void Screen::Resize(int width, int height) {
 
 // --- What a back end takes ----------------------------------------------------------
 
+void Screen::Relocate(int from, int to) {
+  from = std::clamp(from, 1, height_);
+  to = std::clamp(to, 1, height_);
+  const int delta = to - from;
+  const auto width = static_cast<std::size_t>(width_);
+  std::vector<Cell> cells(cells_.size());  // unknown
+  const auto row_begin = [&](std::vector<Cell>& grid, int row) {
+    return grid.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row - 1) * width);
+  };
+  std::copy(row_begin(cells_, from), row_begin(cells_, from + 1), row_begin(cells, to));
+  Cell blank = kBlank;
+  blank.dirty = true;
+  for (int row = to + 1; row < height_; ++row) {
+    std::fill(row_begin(cells, row), row_begin(cells, row + 1), blank);
+  }
+  // Row H is not part of the area: it keeps what it was.
+  if (height_ != to) std::copy(row_begin(cells_, height_), cells_.end(), row_begin(cells, height_));
+  for (auto cell = row_begin(cells, to); cell != row_begin(cells, to + 1); ++cell) {
+    cell->dirty = true;
+  }
+  cells_ = std::move(cells);
+  any_dirty_ = true;
+  scrolls_ = 0;
+  row_ = std::clamp(row_ + delta, 1, height_);
+  if (edit_start_ > 0) edit_start_ = std::clamp(edit_start_ + delta, 1, height_);
+  cursor_row_ = std::clamp(cursor_row_ + delta, 1, height_);
+  CountUp(relocations_);
+}
+
 int Screen::TakeScrolls() { return std::exchange(scrolls_, 0); }
 
 int Screen::TakeBells() { return std::exchange(bells_, 0); }

@@ -120,11 +120,34 @@ class Screen {
   // every cell is marked dirty.
   void Resize(int width, int height);
 
+  // --- Where the terminal moved the output ------------------------------------
+
+  // The row where the text being edited begins (the line editor keeps it as
+  // the area scrolls); 0 while nothing is edited. Relocate takes it, or the
+  // output position's row, as the row the program's output hangs on.
+  void SetEditStart(int row) { edit_start_ = row; }
+  int EditStart() const { return edit_start_; }
+  int AnchorRow() const { return edit_start_ > 0 ? edit_start_ : row_; }
+
+  // The terminal moved or changed its contents (a resize reflowed them, a
+  // shell wrote over them while the program was stopped): what stood on
+  // row `from` of the model now stands on row `to` of the terminal. That
+  // row keeps its cells, on row `to`; the rows above it become unknown
+  // (whatever the terminal shows now is left alone); the rest of the scroll
+  // area becomes blank; the output position, the edit start and the cursor
+  // move with it. Every row kept or blanked is drawn again, and the scrolls
+  // not yet taken are dropped (the terminal's rows are known afresh).
+  // Relocations() counts the calls.
+  void Relocate(int from, int to);
+  int Relocations() const { return relocations_; }
+
   // --- What a back end takes ---------------------------------------------------
 
   // Scrolls of the scroll area since the last call (the counts saturate at
   // the largest int).
   int TakeScrolls();
+  // The scrolls that TakeScrolls would give, left in place.
+  int PendingScrolls() const { return scrolls_; }
   // Bells since the last call.
   int TakeBells();
   bool AnyDirty() const;
@@ -158,6 +181,8 @@ class Screen {
   int scrolls_ = 0;
   int bells_ = 0;
   bool any_dirty_ = false;
+  int edit_start_ = 0;
+  int relocations_ = 0;
 };
 
 }  // namespace classno

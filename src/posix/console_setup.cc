@@ -11,6 +11,8 @@ constexpr char kEscape = '\x1b';
 constexpr const char* kPositionRequest = "\x1b[6n";
 constexpr const char* kAttributesRequest = "\x1b[c";
 constexpr int kDefaultRows = 24;
+// How long a reply to the attributes request may follow the position.
+constexpr int kAfterPositionMs = 100;
 
 struct Reply {
   enum class Kind : std::uint8_t {
@@ -102,16 +104,25 @@ std::string ScrollRegionUndo() {
   return std::string("\x1b" "7") + ansi::kResetScrollRegion + "\x1b" "8";
 }
 
-std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& changes,
-                                         const ConsoleSetUpOptions& options) {
-  if (!changes.EnterRawMode(!options.keys_from_terminal)) return std::nullopt;
+std::string ScrollScreenUp(int height, int column, int count) {
+  std::string bytes = ansi::MoveTo(height, column);
+  for (int i = 0; i < count; ++i) bytes += "\x1b" "D";  // IND at the bottom margin
+  return bytes;
+}
 
-  // Where the cursor stands. The attributes reply ends the waiting at once
-  // for a terminal that does not report the position.
+CursorReport QueryCursor(Terminal& terminal, int time_out_ms) {
+  // The attributes reply ends the waiting at once for a terminal that does
+  // not report the position; one that reports only the position is given a
+  // short while for the other reply before the wait ends.
   terminal.Write(std::string(kPositionRequest) + kAttributesRequest);
   ReplyScan scan;
-  const std::int64_t deadline = terminal.NowMs() + options.reply_time_out_ms;
+  std::int64_t deadline = terminal.NowMs() + time_out_ms;
+  bool shortened = false;
   while (!scan.attributes) {
+    if (scan.position && !shortened) {
+      deadline = std::min(deadline, terminal.NowMs() + kAfterPositionMs);
+      shortened = true;
+    }
     const std::int64_t left = deadline - terminal.NowMs();
     if (left <= 0) break;
     std::uint8_t buffer[256];
@@ -122,12 +133,29 @@ std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& chang
     scan.pending.append(reinterpret_cast<const char*>(buffer), result.count);
     scan.Sort();
   }
-  scan.type_ahead += scan.pending;  // an unfinished sequence was typed too
+  CursorReport report;
+  report.reported = scan.position;
+  report.row = scan.row;
+  report.column = scan.column;
+  report.type_ahead = std::move(scan.type_ahead);
+  report.type_ahead += scan.pending;  // an unfinished sequence was typed too
+  return report;
+}
+
+void TypedBeforeRawMode(const Terminal& terminal, std::string& bytes) {
+  if (terminal.KeptModesTurnCrIntoLf()) std::replace(bytes.begin(), bytes.end(), '\n', '\r');
+}
+
+std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& changes,
+                                         const ConsoleSetUpOptions& options) {
+  if (!changes.EnterRawMode(!options.keys_from_terminal)) return std::nullopt;
+
+  // Where the cursor stands, and what was typed before the program
+  // started.
+  CursorReport scan = QueryCursor(terminal, options.reply_time_out_ms);
   // RETURN typed before raw mode waits as LF: it is RETURN again (CTRL+J,
   // the only other LF, does nothing in a line anyway).
-  if (terminal.KeptModesTurnCrIntoLf()) {
-    std::replace(scan.type_ahead.begin(), scan.type_ahead.end(), '\n', '\r');
-  }
+  TypedBeforeRawMode(terminal, scan.type_ahead);
 
   ConsoleStart start;
   const WindowSize size = terminal.Size();
@@ -135,8 +163,8 @@ std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& chang
   const int columns = size.columns > 0 ? size.columns : Screen::kLineWidth;
   start.width = Screen::WidthFor(columns);
   start.height = std::max(rows, Screen::kMinHeight);
-  start.position_reported = scan.position;
-  if (scan.position) {
+  start.position_reported = scan.reported;
+  if (scan.reported) {
     start.row = std::clamp(scan.row, 1, start.height);
     start.column = std::clamp(scan.column, 1, start.width + 1);
   } else {
@@ -150,6 +178,12 @@ std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& chang
                                  ansi::kBracketedPasteOff);
   out += changes.Push(Change::kCursor, ansi::kHideCursor,
                       ansi::DefaultCursorShape(options.kind) + ansi::kShowCursor);
+  // The output begins inside the scroll area: from the bottom row the
+  // whole screen moves up one row first.
+  if (start.row == start.height) {
+    out += ScrollScreenUp(start.height, std::min(start.column, columns), 1);
+    start.row = start.height - 1;
+  }
   out += changes.Push(Change::kScrollRegion, ScrollRegionBytes(start.height), ScrollRegionUndo());
   out += ansi::MoveTo(start.row, std::min(start.column, columns));
   terminal.Write(out);

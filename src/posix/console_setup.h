@@ -53,9 +53,27 @@ struct ConsoleSetUpOptions {
   TerminalKind kind = TerminalKind::kAnsi;
 };
 
-// Without an answer to the position request, the output begins in column 1
+// Where the terminal's cursor stands: the position request with the
+// attributes request behind it, read back within `time_out_ms` (and soon
+// after the position, when only that arrives). Bytes that came mixed with
+// the replies are `type_ahead`, in order.
+struct CursorReport {
+  bool reported = false;
+  int row = 0;
+  int column = 0;
+  std::string type_ahead;
+};
+CursorReport QueryCursor(Terminal& terminal, int time_out_ms);
+
+// Bytes typed while the terminal's kept modes were in force (before raw
+// mode, or while the program was stopped): a RETURN that they turned into
+// LF is a CR again.
+void TypedBeforeRawMode(const Terminal& terminal, std::string& bytes);
+
+// Without an answer to the position request, the start position is column 1
 // of the bottom row (where a shell leaves the cursor once its screen is
-// full). A window size the terminal does not tell is taken as 80 by 24.
+// full). A start position on the bottom row H moves up with the screen's
+// contents: the output begins on row H - 1, inside the scroll area. A window size the terminal does not tell is taken as 80 by 24.
 // Nothing when the terminal's modes cannot be read or changed (the terminal
 // is then left as it was). `changes` is the stack of `terminal`, empty.
 std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& changes,
@@ -71,6 +89,12 @@ void ConsoleRestore(Terminal& terminal, RestoreStack& changes, const Screen& scr
 // the cursor where it stands, and their undo.
 std::string ScrollRegionBytes(int height);
 std::string ScrollRegionUndo();
+
+// The bytes that move the contents of the whole screen up `count` rows (the
+// top rows go where the terminal keeps what scrolls away), leaving the
+// cursor on the bottom row in `column`. Requires the scroll region to be
+// the whole screen.
+std::string ScrollScreenUp(int height, int column, int count);
 
 }  // namespace classno
 

@@ -43,12 +43,16 @@ TEST(ConsoleSetUpTest, StartPositionAndTypeAhead) {
        "\x1b[A\x1b[D", 2},
       {"replies in pieces", {{1, "\x1b[1"}, {4, "2;40"}, {6, "R\x1b["}, {9, "?c"}}, 12, 40, true,
        "", 9},
-      {"no position reply: the sentinel ends the wait", {{4, "\x1b[?6c"}}, 25, 1, false, "", 4},
-      {"no reply at all", {}, 25, 1, false, "", 500},
-      {"no reply, type-ahead with a lone ESC", {{10, "9\x1b"}}, 25, 1, false, "9\x1b", 500},
-      {"position beyond the grid", {{1, "\x1b[40;120R\x1b[?6c"}}, 25, 81, true, "", 1},
-      {"a late attributes reply is type-ahead", {{1, "\x1b[2;2R"}, {700, "\x1b[?6c"}}, 2, 2, true,
-       "", 500},
+      // Without a position, the bottom row: it moves up into the scroll area.
+      {"no position reply: the sentinel ends the wait", {{4, "\x1b[?6c"}}, 24, 1, false, "", 4},
+      {"no reply at all", {}, 24, 1, false, "", 500},
+      {"no reply, type-ahead with a lone ESC", {{10, "9\x1b"}}, 24, 1, false, "9\x1b", 500},
+      {"position beyond the grid", {{1, "\x1b[40;120R\x1b[?6c"}}, 24, 81, true, "", 1},
+      {"the bottom row", {{1, "\x1b[25;7R\x1b[?6c"}}, 24, 7, true, "", 1},
+      {"the position alone: the wait ends soon after it", {{1, "\x1b[2;2R"}, {700, "\x1b[?6c"}},
+       2, 2, true, "", 101},
+      {"the attributes reply shortly after the position", {{1, "\x1b[2;2R"}, {60, "5\x1b[?6c"}},
+       2, 2, true, "5", 60},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,7 +99,7 @@ TEST(ConsoleSetUpTest, GridFromTheWindowSize) {
     ASSERT_TRUE(start.has_value());
     EXPECT_EQ(start->width, c.width);
     EXPECT_EQ(start->height, c.height);
-    EXPECT_EQ(start->row, c.height);
+    EXPECT_EQ(start->row, c.height - 1);
     const std::string region = ansi::ScrollRegion(1, c.height - 1);
     EXPECT_NE(terminal.Output().find(region), std::string::npos);
   }
@@ -189,12 +193,26 @@ TEST_F(ConsoleRoundTest, RestoreDrawsWhatTheModelStillHolds) {
 }
 
 TEST_F(ConsoleRoundTest, NothingDrawnLeavesTheBottomRow) {
-  vt_.Preset(25, "shell line");
-  std::unique_ptr<TerminalConsole> console = Open("\x1b[25;1R\x1b[?6c");
+  vt_.Preset(24, "shell line");
+  std::unique_ptr<TerminalConsole> console = Open("\x1b[24;1R\x1b[?6c");
   console->Restore();
   vt_.Feed(terminal_->Output());
-  EXPECT_EQ(vt_.Row(25), "shell line");
-  EXPECT_EQ(vt_.CursorRow(), 25);
+  EXPECT_EQ(vt_.Row(24), "shell line");
+  EXPECT_EQ(vt_.CursorRow(), 24);
+}
+
+TEST_F(ConsoleRoundTest, AStartOnTheBottomRowMovesTheScreenUp) {
+  vt_.Preset(1, "top");
+  vt_.Preset(25, "shell line");
+  vt_.Feed(ansi::MoveTo(25, 11));
+  std::unique_ptr<TerminalConsole> console = Open("\x1b[25;11R\x1b[?6c");
+  for (char c : std::string("D=? ")) console->GetScreen()->WriteByte(static_cast<std::uint8_t>(c));
+  console->Refresh();
+  vt_.Feed(terminal_->Output());
+  EXPECT_EQ(vt_.Row(1), "");
+  EXPECT_EQ(vt_.Row(24), "shell lineD=?");
+  EXPECT_EQ(vt_.Row(25), "");
+  EXPECT_EQ(vt_.ScrollBottom(), 24);
 }
 
 TEST_F(ConsoleRoundTest, KeysOnlyWhenTheInputIsTheTerminal) {

@@ -182,7 +182,7 @@ class TerminalDialogueTest : public ::testing::Test {
   // ends the program. The screen, at each prompt and at the end, must be the
   // redirected dialogue of `cp932_input` laid out on the grid. With
   // `shell_lines`, the shell first writes that many numbered lines, so the
-  // program starts on the bottom row of a full screen.
+  // program starts on the bottom row of a full screen (and moves it up).
   void RunDialogue(int width, int height, const std::vector<std::string>& typed,
                    const std::string& cp932_input, int shell_lines = 0) {
     const std::vector<std::string> lines = RedirectedLines(cp932_input);
@@ -198,6 +198,12 @@ class TerminalDialogueTest : public ::testing::Test {
         shell.erase(shell.begin());
         shell.emplace_back();
       }
+    }
+    if (start_row == height) {
+      // The output begins inside the scroll area: the screen first moves up.
+      shell.erase(shell.begin());
+      shell.emplace_back();
+      start_row = height - 1;
     }
     TmuxPane pane(width, height,
                   shell_lines > 0 ? "seq 1 " + std::to_string(shell_lines) + "; " : "");
@@ -245,8 +251,8 @@ TEST_F(TerminalDialogueTest, WrapAndScroll) {
 }
 
 TEST_F(TerminalDialogueTest, StartOnTheBottomRowOfAFullScreen) {
-  // The first line stays on the bottom row while the area above scrolls,
-  // until the end clears that row.
+  // The screen moves up one row first, so that the whole dialogue runs in
+  // the scroll area above the bottom row, in order.
   RunDialogue(80, 25, {"23", "0"}, "23\r0\r", 30);
 }
 
