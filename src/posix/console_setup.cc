@@ -110,7 +110,8 @@ std::string ScrollScreenUp(int height, int column, int count) {
   return bytes;
 }
 
-CursorReport QueryCursor(Terminal& terminal, int time_out_ms) {
+CursorReport QueryCursor(Terminal& terminal, int time_out_ms,
+                         const std::function<void()>& on_wake) {
   // The attributes reply ends the waiting at once for a terminal that does
   // not report the position; one that reports only the position is given a
   // short while for the other reply before the wait ends.
@@ -128,7 +129,10 @@ CursorReport QueryCursor(Terminal& terminal, int time_out_ms) {
     std::uint8_t buffer[256];
     const Terminal::ReadResult result =
         terminal.Read(buffer, sizeof buffer, static_cast<int>(left));
-    if (result.status == Terminal::ReadStatus::kWoken) continue;
+    if (result.status == Terminal::ReadStatus::kWoken) {
+      if (on_wake) on_wake();
+      continue;
+    }
     if (result.status != Terminal::ReadStatus::kData) break;
     scan.pending.append(reinterpret_cast<const char*>(buffer), result.count);
     scan.Sort();

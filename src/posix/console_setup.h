@@ -18,6 +18,7 @@
 #ifndef CLASSNO_POSIX_CONSOLE_SETUP_H_
 #define CLASSNO_POSIX_CONSOLE_SETUP_H_
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -63,7 +64,10 @@ struct CursorReport {
   int column = 0;
   std::string type_ahead;
 };
-CursorReport QueryCursor(Terminal& terminal, int time_out_ms);
+// `on_wake` runs when a signal woke the wait (it dispatches the signals);
+// the wait goes on.
+CursorReport QueryCursor(Terminal& terminal, int time_out_ms,
+                         const std::function<void()>& on_wake = {});
 
 // Bytes typed while the terminal's kept modes were in force (before raw
 // mode, or while the program was stopped): a RETURN that they turned into

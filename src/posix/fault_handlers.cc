@@ -11,7 +11,8 @@
 namespace classno {
 namespace {
 
-constexpr std::array<int, 4> kCrashSignals = {SIGSEGV, SIGABRT, SIGFPE, SIGBUS};
+constexpr std::array<int, 7> kCrashSignals = {SIGSEGV, SIGABRT, SIGFPE, SIGBUS,
+                                              SIGILL,  SIGTRAP, SIGSYS};
 
 // The terminal a crash gives back. Written only on the main flow, with
 // `armed` cleared while the rest changes; read only by the handler.

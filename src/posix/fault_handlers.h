@@ -1,7 +1,7 @@
 // The process's answers to the faults that arrive as signals: a write into a
 // closed pipe fails with EPIPE instead of killing the process (the failed
 // write is then a run-time error with its report), and a crash (SIGSEGV,
-// SIGABRT, SIGFPE, SIGBUS) gives the terminal its modes back before the
+// SIGABRT, SIGFPE, SIGBUS, SIGILL, SIGTRAP, SIGSYS) gives the terminal its modes back before the
 // signal takes the process down as it would have without the handler.
 //
 // The crash handler runs on its own stack (so a stack overflow reaches it

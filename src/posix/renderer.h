@@ -71,6 +71,9 @@ class Renderer {
 
   // Something of the model was drawn (a cell or a scroll).
   bool Drawn() const { return drawn_; }
+  // The row where the terminal's cursor stands after the last Refresh; 0
+  // when it is not known.
+  int CursorRow() const { return position_known_ ? row_ : 0; }
 
   // The sequence that leaves the terminal's cursor where the program's output
   // would continue: at the output position, and after a full row of a

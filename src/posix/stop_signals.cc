@@ -1,6 +1,7 @@
 #include "posix/stop_signals.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "runtime/errors.h"
 
@@ -16,9 +17,28 @@ bool IgnoredAtStart(int signal_number) {
 
 }  // namespace
 
+std::vector<int> EndingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
+                              SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                              SIGXFSZ};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGIO
+  signals.push_back(SIGIO);
+#endif
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    signals.push_back(signal_number);
+  }
+  return signals;
+}
+
 StopSignals::StopSignals(SignalMonitor& monitor, TerminalConsole* terminal)
     : terminal_(terminal) {
-  for (const int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+  for (const int signal_number : EndingSignals()) {
     if (IgnoredAtStart(signal_number)) continue;
     monitor.Watch(signal_number, [this, signal_number] { Stop(signal_number); });
   }
@@ -37,7 +57,13 @@ void StopSignals::Stop(int signal_number) {
 
 void StopSignals::StopForJobControl() {
   if (stopping_) return;
-  terminal_->Suspend();
+  {
+    // The shell may have taken the terminal back already (the whole job was
+    // stopped): the terminal is given back all the same, without a stop for
+    // touching it from the background, so that the program stops once.
+    const BlockSignal no_background_stop(SIGTTOU);
+    terminal_->Suspend();
+  }
   // Stop as SIGTSTP itself would: with its default action, for this once.
   struct sigaction stop {};
   struct sigaction watched {};
@@ -64,12 +90,20 @@ void StopSignals::Continued() {
   terminal_->Resume();
 }
 
+BlockSignal::BlockSignal(int signal_number) {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, signal_number);
+  ::sigprocmask(SIG_BLOCK, &blocked, &previous_);
+}
+
+BlockSignal::~BlockSignal() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
 HoldStopSignals::HoldStopSignals() {
   sigset_t held;
   sigemptyset(&held);
-  for (const int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP}) {
-    sigaddset(&held, signal_number);
-  }
+  for (const int signal_number : EndingSignals()) sigaddset(&held, signal_number);
+  sigaddset(&held, SIGTSTP);
   ::sigprocmask(SIG_BLOCK, &held, &previous_);
 }
 

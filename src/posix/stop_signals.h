@@ -1,8 +1,10 @@
 // The signals that end or stop the program from outside, acted on by the
 // main flow through the SignalMonitor (its handler only records them):
-//   SIGTERM, SIGHUP, SIGINT, SIGQUIT: a StopRequest is raised (once); at the
-//     top the console is given back and the process ends by the same signal
-//     (EndBySignal), so the caller sees the status it expects;
+//   every signal whose default action ends the process, but those of a
+//     crash (fault_handlers.h) and SIGPIPE (a failed write instead): a
+//     StopRequest is raised (once); at the top the console is given back and
+//     the process ends by the same signal (EndBySignal), so the caller sees
+//     the status it expects;
 //   SIGTSTP, with a terminal: the terminal is given back, the process stops;
 //     on continuing the terminal is taken over again and the screen drawn
 //     again;
@@ -13,6 +15,8 @@
 #define CLASSNO_POSIX_STOP_SIGNALS_H_
 
 #include <signal.h>
+
+#include <vector>
 
 #include "posix/signals.h"
 #include "posix/terminal_console.h"
@@ -34,6 +38,23 @@ class StopSignals {
   TerminalConsole* terminal_;
   bool stopping_ = false;
   bool resumed_ = false;  // the stop was ours and the terminal is taken over again
+};
+
+// The signals that end the program from outside: SIGHUP, SIGINT, SIGQUIT,
+// SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+// SIGSTKFLT, SIGIO, SIGPWR and the real-time signals.
+std::vector<int> EndingSignals();
+
+// Holds one signal back while it lives.
+class BlockSignal {
+ public:
+  explicit BlockSignal(int signal_number);
+  ~BlockSignal();
+  BlockSignal(const BlockSignal&) = delete;
+  BlockSignal& operator=(const BlockSignal&) = delete;
+
+ private:
+  sigset_t previous_;
 };
 
 // Holds the signals back while it lives (the console's set-up runs under

@@ -68,13 +68,31 @@ void TerminalConsole::HandleEvents() {
 }
 
 void TerminalConsole::FollowResize() {
-  resize_pending_ = false;
-  if (restored_ || suspended_) return;
-  const WindowSize size = terminal_->Size();
-  if (size == window_ || size.rows <= 0 || size.columns <= 0) return;
-  // The terminal may have moved or cut what it showed: everything the
-  // program drew is drawn again on the new grid.
-  SetGrid(size);
+  // A signal dispatched while the terminal is asked may be another resize:
+  // it is followed by the next round.
+  if (following_resize_) return;
+  following_resize_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{following_resize_};
+  while (resize_pending_) {
+    resize_pending_ = false;
+    if (restored_ || suspended_) return;
+    const WindowSize size = terminal_->Size();
+    if (size == window_ || size.rows <= 0 || size.columns <= 0) return;
+    // Where the terminal showed the row the output hangs on, and its
+    // cursor, before it moved its contents (the scrolls not yet drawn have
+    // not moved them).
+    const int anchor = screen_.AnchorRow();
+    const int shown_anchor = anchor + screen_.PendingScrolls();
+    const int shown_cursor = renderer_.CursorRow();
+    SetGrid(size);
+    const CursorReport report = QueryCursor(false);
+    int to = anchor;
+    if (report.reported && shown_cursor > 0) to = report.row - (shown_cursor - shown_anchor);
+    screen_.Relocate(anchor, std::clamp(to, 1, screen_.Height() - 1));
+  }
   renderer_.Refresh(screen_);
 }
 
@@ -86,6 +104,34 @@ void TerminalConsole::SetGrid(WindowSize size) {
   changes_->Push(RestoreStack::Change::kScrollRegion, ScrollRegionBytes(screen_.Height()),
                  ScrollRegionUndo());
   renderer_.Invalidate(screen_.Height());
+}
+
+CursorReport TerminalConsole::QueryCursor(bool typed_before_raw_mode) {
+  CursorReport report = classno::QueryCursor(*terminal_, options_.set_up.reply_time_out_ms,
+                                             [this] { if (monitor_) monitor_->Dispatch(); });
+  if (typed_before_raw_mode) TypedBeforeRawMode(*terminal_, report.type_ahead);
+  if (keys_) keys_->AddTypeAhead(report.type_ahead);
+  return report;
+}
+
+void TerminalConsole::TakeFreshRow() {
+  const int anchor = screen_.AnchorRow();
+  const CursorReport report = QueryCursor(true);
+  if (!report.reported) {
+    // Nothing is known of the terminal: the output goes on where it was.
+    screen_.Relocate(anchor, std::min(anchor, screen_.Height() - 1));
+    return;
+  }
+  const int height = screen_.Height();
+  const int row = report.column > 1 ? report.row + 1 : report.row;
+  if (row <= height - 1) {
+    screen_.Relocate(anchor, std::max(row, 1));
+    return;
+  }
+  // Below the scroll area: the whole screen moves up to make the room.
+  terminal_->Write(ScrollRegionUndo() + ScrollScreenUp(height, 1, row - (height - 1)) +
+                   ScrollRegionBytes(height));
+  screen_.Relocate(anchor, height - 1);
 }
 
 void TerminalConsole::Refresh() {
@@ -115,9 +161,11 @@ void TerminalConsole::Suspend() {
 void TerminalConsole::Resume() {
   if (restored_ || !suspended_) return;
   suspended_ = false;
-  changes_->Replay();
-  // The terminal's contents are unknown now: the whole model is drawn again.
+  // The window may have changed meanwhile; the scroll region is set for the
+  // size it has now.
   SetGrid(terminal_->Size());
+  changes_->Replay();
+  TakeFreshRow();
   renderer_.Refresh(screen_);
 }
 

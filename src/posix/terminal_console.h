@@ -23,7 +23,13 @@
 //     grid, the scroll area and the output position follow a resize at the
 //     next Refresh or key wait, and the screen is drawn again.
 //   - Suspend() / Resume() give the terminal back for a while (a job-control
-//     stop) and take it over again, drawing the whole screen again.
+//     stop) and take it over again. The screen is then unknown: the output
+//     goes on from a fresh row where the terminal's cursor now stands, the
+//     row being written (the prompt and the line being typed) drawn again
+//     there.
+//   - After a resize the terminal is asked where its cursor went, and the
+//     row being written (or the line being typed) is drawn again where the
+//     terminal moved it.
 #ifndef CLASSNO_POSIX_TERMINAL_CONSOLE_H_
 #define CLASSNO_POSIX_TERMINAL_CONSOLE_H_
 
@@ -91,6 +97,13 @@ class TerminalConsole {
   // The grid follows the terminal's size `size` (0: unknown, kept); the
   // terminal's contents are unknown and everything is drawn again.
   void SetGrid(WindowSize size);
+  // Asks the terminal where its cursor stands; the keys typed meanwhile are
+  // kept for the key source.
+  CursorReport QueryCursor(bool typed_before_raw_mode);
+  // After the terminal took the program back from a stop: the output goes
+  // on at the start of a row of its own at the cursor, inside the scroll
+  // area.
+  void TakeFreshRow();
   // Runs the actions of the signals that arrived, then follows a resize.
   void HandleEvents();
   void FollowResize();
@@ -107,6 +120,7 @@ class TerminalConsole {
   WindowSize window_;  // the terminal's size the grid follows
   std::unique_ptr<TerminalKeySource> keys_;
   bool resize_pending_ = false;
+  bool following_resize_ = false;
   bool suspended_ = false;
   bool restored_ = false;
 };

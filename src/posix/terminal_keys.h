@@ -69,6 +69,9 @@ class TerminalKeySource : public KeySource {
 
   // Drops the bytes read but not decoded, and those the terminal holds.
   void DiscardTypeAhead() override;
+  // Bytes read from the terminal elsewhere (among the replies of a cursor
+  // position request): they are decoded after those already read.
+  void AddTypeAhead(std::string_view bytes) { buffer_.append(bytes); }
 
  private:
   enum class Fetch : std::uint8_t { kByte, kNone, kWoken, kEnd };

@@ -232,7 +232,7 @@ TEST_F(ConsoleRoundTest, TheGridFollowsAResize) {
   console->Refresh();
   EXPECT_EQ(screen.Width(), 60);
   EXPECT_EQ(screen.Height(), 20);
-  EXPECT_EQ(screen.Row(), 20);
+  EXPECT_EQ(screen.Row(), 19);  // inside the new scroll area
   EXPECT_LE(screen.Column(), 61);
   EXPECT_NE(terminal_->Output().find(ansi::ScrollRegion(1, 19)), std::string::npos);
 }
@@ -259,6 +259,79 @@ TEST_F(ConsoleRoundTest, SuspendAndResume) {
   const std::string redraw = terminal_->TakeOutput();
   EXPECT_NE(redraw.find(ansi::ScrollRegion(1, 24)), std::string::npos);
   EXPECT_NE(redraw.find("D=?"), std::string::npos);
+}
+
+// The terminal moved the program's row (a resize shifted or reflowed the
+// screen): the row is drawn again where the cursor report puts it.
+TEST_F(ConsoleRoundTest, AResizeDrawsTheRowWhereTheTerminalMovedIt) {
+  struct Case {
+    const char* name;
+    int rows;
+    std::string reply;  // where the terminal's cursor went
+    int row;            // where "D=? 12" is drawn again
+  };
+  const Case cases[] = {
+      {"the window grew: rows moved down", 28, "\x1b[13;7R\x1b[?6c", 13},
+      {"the window shrank: rows moved up", 12, "\x1b[4;7R\x1b[?6c", 4},
+      {"below the new scroll area: kept above the bottom row", 12, "\x1b[12;7R\x1b[?6c", 11},
+      {"no reply: the row stays, inside the grid", 28, "", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TerminalConsole> console = Open("\x1b[10;1R\x1b[?6c");
+    Screen& screen = *console->GetScreen();
+    for (char b : std::string("D=? 12")) screen.WriteByte(static_cast<std::uint8_t>(b));
+    console->Refresh();
+    terminal_->TakeOutput();
+    terminal_->SetSize(c.rows, 80);
+    if (!c.reply.empty()) terminal_->Arrive(terminal_->NowMs() + 1, c.reply);
+    console->WindowResized();
+    console->Refresh();
+    VtScreen vt(c.rows, 80);
+    vt.Feed(terminal_->TakeOutput());
+    EXPECT_EQ(vt.Row(c.row), "D=? 12");
+    EXPECT_EQ(screen.Row(), c.row);
+    EXPECT_EQ(screen.Column(), 7);
+    EXPECT_EQ(vt.ScrollBottom(), c.rows - 1);
+  }
+}
+
+// After a stop the shell wrote on the screen: the output goes on from a
+// fresh row at the terminal's cursor, the row being written drawn there.
+TEST_F(ConsoleRoundTest, ResumeBeginsAFreshRowAtTheCursor) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    int row;     // where "D=? 12" is drawn
+    int shell;   // where the shell's last line is then
+  };
+  const Case cases[] = {
+      {"the cursor at column 1", "\x1b[5;1R\x1b[?6c", 5, 4},
+      {"the cursor after the shell's text", "\x1b[4;5R\x1b[?6c", 5, 4},
+      {"on the bottom row: the screen moves up", "\x1b[25;5R\x1b[?6c", 24, 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TerminalConsole> console = Open("\x1b[1;1R\x1b[?6c");
+    Screen& screen = *console->GetScreen();
+    for (char b : std::string("D=? 12")) screen.WriteByte(static_cast<std::uint8_t>(b));
+    console->Refresh();
+    console->Suspend();
+    vt_.Feed(terminal_->TakeOutput());
+    // What the shell wrote meanwhile, leaving its cursor where the reply says.
+    const int shell_row = c.row == 24 ? 25 : 4;
+    vt_.Feed(ansi::MoveTo(shell_row, 1) + "$ fg");
+    if (c.reply.find(";1R") != std::string::npos) vt_.Feed("\r\n");
+    terminal_->Arrive(terminal_->NowMs() + 1, c.reply);
+    console->Resume();
+    vt_.Feed(terminal_->TakeOutput());
+    EXPECT_EQ(vt_.Row(c.row), "D=? 12");
+    EXPECT_EQ(vt_.Row(c.shell), "$ fg");
+    EXPECT_EQ(vt_.CursorRow(), c.row);
+    EXPECT_EQ(screen.Row(), c.row);
+    EXPECT_EQ(vt_.ScrollBottom(), 24);
+    vt_ = VtScreen(25, 80);
+  }
 }
 
 }  // namespace
