@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs what building classno needs: `setup.sh run` for the program
-# alone, `setup.sh test` for the tests, the sanitizer build, the benchmarks
-# and the fuzzer as well. As root, missing Debian packages are installed with
-# apt-get; otherwise they are named and the script stops.
+# alone, `setup.sh test` for the tests, the sanitizer build, the benchmarks,
+# the fuzzer, the manual page's rendering and the Debian package as well. As
+# root, missing Debian packages are installed with apt-get; otherwise they are
+# named and the script stops.
 set -euo pipefail
 
 packages=(cmake make g++)
 if [ "${1:-run}" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev tmux)
+  # groff renders the manual page; cpack's Debian package takes its library
+  # dependencies from dpkg-shlibdeps (dpkg-dev), which it feeds with file.
+  packages+=(groff-base dpkg-dev file)
 fi
 
 missing=()

@@ -1,25 +1,66 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build, the address and
-# undefined-behaviour sanitizer build, and a bounded fuzzing run.
+# undefined-behaviour sanitizer build, the Release builds with GCC and clang
+# (every target, as users build them), the installation with its manual page
+# and the Debian package, and a bounded fuzzing run. Warnings are errors in
+# every build here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
-jobs=$(nproc)
+jobs=${CLASSNO_JOBS:-$(nproc)}
 fuzz_seconds=${CLASSNO_FUZZ_SECONDS:-60}
+started=$SECONDS
 
 echo "== normal build"
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCLASSNO_WERROR=ON >/dev/null
 cmake --build build/test -j"$jobs"
 ctest --test-dir build/test -j"$jobs" --output-on-failure
 
 echo "== address and undefined-behaviour sanitizers"
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCLASSNO_SANITIZE=ON -DCLASSNO_BENCH=OFF >/dev/null
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCLASSNO_SANITIZE=ON -DCLASSNO_BENCH=OFF \
+  -DCLASSNO_WERROR=ON >/dev/null
 cmake --build build/asan -j"$jobs"
 ctest --test-dir build/asan -j"$jobs" --output-on-failure
 
+echo "== Release builds with GCC and clang"
+CC=gcc CXX=g++ cmake -S . -B build/release-gcc -DCMAKE_BUILD_TYPE=Release \
+  -DCLASSNO_WERROR=ON >/dev/null
+cmake --build build/release-gcc -j"$jobs"
+CC=clang CXX=clang++ cmake -S . -B build/release-clang -DCMAKE_BUILD_TYPE=Release \
+  -DCLASSNO_WERROR=ON >/dev/null
+cmake --build build/release-clang -j"$jobs"
+ctest --test-dir build/release-clang -j"$jobs" --output-on-failure
+
+echo "== installation, manual page and Debian package"
+staging=$(mktemp -d)
+trap 'rm -rf "$staging"' EXIT
+cmake --install build/release-gcc --prefix "$staging/prefix" >/dev/null
+for file in bin/classno share/man/man1/classno.1 share/doc/classno/README.md; do
+  [ -f "$staging/prefix/$file" ] || { echo "not installed: $file" >&2; exit 1; }
+done
+# The manual page renders without a single warning, for UTF-8 and for ASCII
+# terminals.
+for device in utf8 ascii; do
+  warnings=$(groff -man -T"$device" -ww -z "$staging/prefix/share/man/man1/classno.1" 2>&1)
+  [ -z "$warnings" ] || { echo "$warnings" >&2; exit 1; }
+done
+cpack -G DEB --config build/release-gcc/CPackConfig.cmake -B "$staging/package" >/dev/null
+package=$(echo "$staging"/package/classno_*.deb)
+dpkg-deb -c "$package"
+dpkg-deb -f "$package" Package Version Depends
+contents=$(dpkg-deb -c "$package")
+for file in ./usr/bin/classno ./usr/share/man/man1/classno.1.gz ./usr/share/doc/classno/README.md; do
+  grep -q " $file\$" <<<"$contents" || { echo "not in the package: $file" >&2; exit 1; }
+done
+# The program reports the version the package carries.
+version=$("$staging/prefix/bin/classno" --version)
+[ "$version" = "classno $(dpkg-deb -f "$package" Version | sed 's/-[^-]*$//')" ] ||
+  { echo "version mismatch: $version" >&2; exit 1; }
+
 echo "== fuzzing (${fuzz_seconds} s per target)"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCLASSNO_FUZZ=ON -DCLASSNO_SANITIZE=ON -DCLASSNO_TESTS=OFF -DCLASSNO_BENCH=OFF >/dev/null
+  -DCLASSNO_FUZZ=ON -DCLASSNO_SANITIZE=ON -DCLASSNO_TESTS=OFF -DCLASSNO_BENCH=OFF \
+  -DCLASSNO_WERROR=ON >/dev/null
 cmake --build build/fuzz -j"$jobs"
 for target in build/fuzz/*_fuzz; do
   [ -x "$target" ] || continue
@@ -28,4 +69,4 @@ for target in build/fuzz/*_fuzz; do
     "$corpus" fuzz/corpus 2>&1 | tail -n 3
   rm -rf "$corpus"
 done
-echo "== all tests passed"
+echo "== all tests passed in $((SECONDS - started)) s"

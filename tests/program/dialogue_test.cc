@@ -116,7 +116,7 @@ TEST(Dialogue, CommandLine) {
       EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
     }
   }
-  EXPECT_EQ(RunProgram("", {"--version"}).output.rfind("classno ", 0), 0u);
+  EXPECT_EQ(RunProgram("", {"--version"}).output, "classno " CLASSNO_VERSION "\n");
   EXPECT_NE(RunProgram("", {"--help"}).output.find("Usage: classno"), std::string::npos);
 }
 

@@ -305,24 +305,33 @@ inline std::string Lay(bool negative, ModelDigits d, int limit, char letter) {
   while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
   const int n = static_cast<int>(d.digits.size());
   const int e = d.exponent;
-  std::string body;
+  // Built by appending only: GCC 12 warns falsely (-Wrestrict) on the
+  // inlined copies of a string insert or of a literal put before a string.
+  std::string text(1, negative ? '-' : ' ');
   if (e - n >= -limit && e <= limit) {
     if (e <= 0) {
-      body = "." + std::string(static_cast<std::size_t>(-e), '0') + d.digits;
+      text += '.';
+      text.append(static_cast<std::size_t>(-e), '0');
+      text += d.digits;
     } else if (e < n) {
-      body = d.digits;
-      body.insert(static_cast<std::size_t>(e), ".");
+      text.append(d.digits, 0, static_cast<std::size_t>(e));
+      text += '.';
+      text.append(d.digits, static_cast<std::size_t>(e));
     } else {
-      body = d.digits + std::string(static_cast<std::size_t>(e - n), '0');
+      text += d.digits;
+      text.append(static_cast<std::size_t>(e - n), '0');
     }
   } else {
-    body = d.digits.substr(0, 1);
-    if (n > 1) body += "." + d.digits.substr(1);
+    text.append(d.digits, 0, 1);
+    if (n > 1) {
+      text += '.';
+      text.append(d.digits, 1);
+    }
     char power[16];
     std::snprintf(power, sizeof power, "%c%+03d", letter, e - 1);
-    body += power;
+    text += power;
   }
-  return (negative ? "-" : " ") + body;
+  return text;
 }
 
 inline std::string SpecialText(bool negative, bool infinity, bool default_nan) {

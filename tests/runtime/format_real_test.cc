@@ -159,7 +159,8 @@ TEST(FormatRealModel, RandomDecimals) {
     std::string text = i % 2 == 0 ? "" : "-";
     const int n = length(random);
     for (int k = 0; k < n; ++k) text += static_cast<char>('0' + digit(random));
-    text += "e" + std::to_string(power(random));
+    text += 'e';
+    text += std::to_string(power(random));
     if (!MatchesModel(std::strtod(text.c_str(), nullptr))) break;
   }
 }

@@ -290,7 +290,7 @@ TEST_F(TerminalDialogueTest, TheGridFollowsAResize) {
   ASSERT_TRUE(pane.WaitForText("D=?"));
   const int row = pane.Cursor().second;
   pane.Resize(60, 20);
-  pane.Type("3" + std::string(69, '1'));
+  pane.Type(std::string("3").append(69, '1'));
   // The typed line wraps at the new width.
   const bool wrapped = WaitUntil([&] {
     const Rows rows = pane.Screen();
