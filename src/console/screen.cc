@@ -233,11 +233,9 @@ void Screen::Relocate(int from, int to) {
   std::copy(row_begin(cells_, from), row_begin(cells_, from + 1), row_begin(cells, to));
   Cell blank = kBlank;
   blank.dirty = true;
-  for (int row = to + 1; row < height_; ++row) {
+  for (int row = to + 1; row <= height_; ++row) {
     std::fill(row_begin(cells, row), row_begin(cells, row + 1), blank);
   }
-  // Row H is not part of the area: it keeps what it was.
-  if (height_ != to) std::copy(row_begin(cells_, height_), cells_.end(), row_begin(cells, height_));
   for (auto cell = row_begin(cells, to); cell != row_begin(cells, to + 1); ++cell) {
     cell->dirty = true;
   }

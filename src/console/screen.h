@@ -133,8 +133,8 @@ class Screen {
   // shell wrote over them while the program was stopped): what stood on
   // row `from` of the model now stands on row `to` of the terminal. That
   // row keeps its cells, on row `to`; the rows above it become unknown
-  // (whatever the terminal shows now is left alone); the rest of the scroll
-  // area becomes blank; the output position, the edit start and the cursor
+  // (whatever the terminal shows now is left alone); the rows below it
+  // become blank; the output position, the edit start and the cursor
   // move with it. Every row kept or blanked is drawn again, and the scrolls
   // not yet taken are dropped (the terminal's rows are known afresh).
   // Relocations() counts the calls.

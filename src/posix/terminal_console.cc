@@ -89,9 +89,13 @@ void TerminalConsole::FollowResize() {
     const int shown_cursor = renderer_.CursorRow();
     SetGrid(size);
     const CursorReport report = QueryCursor(false);
-    int to = anchor;
-    if (report.reported && shown_cursor > 0) to = report.row - (shown_cursor - shown_anchor);
-    screen_.Relocate(anchor, std::clamp(to, 1, screen_.Height() - 1));
+    if (report.reported && shown_cursor > 0) {
+      const int to = report.row - (shown_cursor - shown_anchor);
+      screen_.Relocate(anchor, IntoScrollArea(std::max(to, 1)));
+    } else {
+      // Nothing is known of where the terminal put it: it stays.
+      screen_.Relocate(anchor, std::min(anchor, screen_.Height() - 1));
+    }
   }
   renderer_.Refresh(screen_);
 }
@@ -122,16 +126,18 @@ void TerminalConsole::TakeFreshRow() {
     screen_.Relocate(anchor, std::min(anchor, screen_.Height() - 1));
     return;
   }
-  const int height = screen_.Height();
   const int row = report.column > 1 ? report.row + 1 : report.row;
-  if (row <= height - 1) {
-    screen_.Relocate(anchor, std::max(row, 1));
-    return;
-  }
-  // Below the scroll area: the whole screen moves up to make the room.
+  screen_.Relocate(anchor, IntoScrollArea(std::max(row, 1)));
+}
+
+int TerminalConsole::IntoScrollArea(int row) {
+  const int height = screen_.Height();
+  if (row <= height - 1) return row;
+  // Below the scroll area: the whole screen moves up to make the room,
+  // losing nothing.
   terminal_->Write(ScrollRegionUndo() + ScrollScreenUp(height, 1, row - (height - 1)) +
                    ScrollRegionBytes(height));
-  screen_.Relocate(anchor, height - 1);
+  return height - 1;
 }
 
 void TerminalConsole::Refresh() {

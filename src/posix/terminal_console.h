@@ -104,6 +104,9 @@ class TerminalConsole {
   // on at the start of a row of its own at the cursor, inside the scroll
   // area.
   void TakeFreshRow();
+  // `row` of the terminal, or the row of the scroll area where what stood
+  // there is moved (the screen scrolled up to bring it there).
+  int IntoScrollArea(int row);
   // Runs the actions of the signals that arrived, then follows a resize.
   void HandleEvents();
   void FollowResize();
