@@ -162,6 +162,16 @@ void Screen::ScrollArea() {
   CountUp(scrolls_);
 }
 
+int Screen::UsedColumns(int row) const {
+  for (int column = width_; column >= 1; --column) {
+    const Cell& cell = At(row, column);
+    if (cell.kind != CellKind::kUnknown && !(cell.kind == CellKind::kSingle && cell.lead == ' ')) {
+      return column;
+    }
+  }
+  return 0;
+}
+
 std::string Screen::RowText(int row) const {
   std::string text;
   if (row < 1 || row > height_) return text;

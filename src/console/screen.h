@@ -96,6 +96,9 @@ class Screen {
   // The bytes of one row as shown (a double-byte character as its two
   // bytes, an unknown cell as a blank), for tests and diagnostics.
   std::string RowText(int row) const;
+  // The columns of `row` up to its last cell that is not a blank (0 for a
+  // blank row).
+  int UsedColumns(int row) const;
 
   // --- The cursor, the bell and the label row --------------------------------
 

@@ -74,6 +74,7 @@ class Renderer {
   // The row where the terminal's cursor stands after the last Refresh; 0
   // when it is not known.
   int CursorRow() const { return position_known_ ? row_ : 0; }
+  int CursorColumn() const { return position_known_ ? column_ : 0; }
 
   // The sequence that leaves the terminal's cursor where the program's output
   // would continue: at the output position, and after a full row of a

@@ -76,28 +76,62 @@ void TerminalConsole::FollowResize() {
     bool& flag;
     ~Done() { flag = false; }
   } done{following_resize_};
+  bool relocated = false;
   while (resize_pending_) {
     resize_pending_ = false;
     if (restored_ || suspended_) return;
     const WindowSize size = terminal_->Size();
-    if (size == window_ || size.rows <= 0 || size.columns <= 0) return;
-    // Where the terminal showed the row the output hangs on, and its
-    // cursor, before it moved its contents (the scrolls not yet drawn have
-    // not moved them).
+    if (size == window_ || size.rows <= 0 || size.columns <= 0) continue;
+    if (relocated) renderer_.Refresh(screen_);  // the terminal shows the model again
+    const ShownRows shown = Shown();
     const int anchor = screen_.AnchorRow();
-    const int shown_anchor = anchor + screen_.PendingScrolls();
-    const int shown_cursor = renderer_.CursorRow();
     SetGrid(size);
     const CursorReport report = QueryCursor(false);
-    if (report.reported && shown_cursor > 0) {
-      const int to = report.row - (shown_cursor - shown_anchor);
+    if (terminal_->Size() != size) {
+      // Changed again while it answered: the answer may be of either size.
+      resize_pending_ = true;
+      continue;
+    }
+    if (report.reported && shown.cursor_row > 0) {
+      const int to = report.row - shown.RowsTo(size.columns);
       screen_.Relocate(anchor, IntoScrollArea(std::max(to, 1)));
     } else {
       // Nothing is known of where the terminal put it: it stays.
       screen_.Relocate(anchor, std::min(anchor, screen_.Height() - 1));
     }
+    relocated = true;
   }
   renderer_.Refresh(screen_);
+}
+
+TerminalConsole::ShownRows TerminalConsole::Shown() const {
+  ShownRows shown;
+  shown.columns = window_.columns;
+  shown.cursor_row = renderer_.CursorRow();
+  shown.cursor_column = renderer_.CursorColumn();
+  // The scrolls not yet drawn have not moved the terminal's rows.
+  const int pending = screen_.PendingScrolls();
+  const int anchor = screen_.AnchorRow() + pending;
+  if (shown.cursor_row < anchor) {
+    shown.cursor_row = 0;
+    return shown;
+  }
+  for (int row = anchor; row < shown.cursor_row; ++row) {
+    shown.used.push_back(screen_.UsedColumns(row - pending));
+  }
+  return shown;
+}
+
+int TerminalConsole::ShownRows::RowsTo(int new_columns) const {
+  const int rows = static_cast<int>(used.size());
+  if (columns <= 0 || new_columns >= columns) return rows;
+  // A narrower terminal may have wrapped each longer row anew (most do; the
+  // rows keep their places from the cursor's row down).
+  int wrapped = 0;
+  for (const int columns_used : used) {
+    wrapped += std::max(1, (columns_used + new_columns - 1) / new_columns);
+  }
+  return wrapped + (cursor_column - 1) / new_columns;
 }
 
 void TerminalConsole::SetGrid(WindowSize size) {

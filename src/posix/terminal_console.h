@@ -35,6 +35,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/keys.h"
 #include "console/screen.h"
@@ -107,6 +108,17 @@ class TerminalConsole {
   // `row` of the terminal, or the row of the scroll area where what stood
   // there is moved (the screen scrolled up to bring it there).
   int IntoScrollArea(int row);
+  // The terminal's rows from the one the output hangs on down to its
+  // cursor's, as last drawn.
+  struct ShownRows {
+    int columns = 0;     // the terminal's width then
+    int cursor_row = 0;  // 0: not known
+    int cursor_column = 0;
+    std::vector<int> used;  // the columns used on each row above the cursor's
+    // How many rows they take on a terminal `new_columns` wide.
+    int RowsTo(int new_columns) const;
+  };
+  ShownRows Shown() const;
   // Runs the actions of the signals that arrived, then follows a resize.
   void HandleEvents();
   void FollowResize();

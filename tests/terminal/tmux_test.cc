@@ -7,6 +7,8 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -303,6 +305,87 @@ TEST_F(TerminalDialogueTest, TheGridFollowsAResize) {
   pane.Type("0");
   pane.Press("Enter");
   EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+}
+
+// The terminal moves its rows when its window changes (tmux keeps the
+// cursor's row and moves rows into its history or back, and wraps rows that
+// no longer fit anew): the line being typed is drawn again where it went,
+// below the banner, once.
+TEST_F(TerminalDialogueTest, ResizesWhileEditing) {
+  struct Step {
+    int width;
+    int height;
+    std::string typed;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::string> line;  // the rows of the prompt and the line at the end
+  };
+  const std::string ones(70, '1');
+  const Case cases[] = {
+      {"shrink then grow", {{80, 25, "12"}, {80, 8, "4"}, {80, 25, "3"}}, {"D=? 1243"}},
+      {"narrower than the line", {{80, 25, ones}, {40, 10, "5"}},
+       {"D=? " + ones.substr(0, 36), ones.substr(0, 34) + "5"}},
+      {"narrower, then wider", {{80, 25, "77"}, {40, 12, "8"}, {80, 25, "9"}}, {"D=? 7789"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TmuxPane pane(80, 25);
+    ASSERT_TRUE(pane.WaitForText("D=?"));
+    std::string typed;
+    for (const Step& step : c.steps) {
+      if (step.width != 80 || step.height != 25 || !typed.empty()) {
+        pane.Resize(step.width, step.height);
+        // tmux moves its rows at once but may tell the program of a resize
+        // that follows another only a quarter of a second later; a key
+        // drawn meanwhile lands where the program last knew its rows.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      }
+      pane.Type(step.typed);
+      typed += step.typed;
+      // The keys are drawn, with the cursor after them, before the window
+      // changes again.
+      ASSERT_TRUE(WaitUntil([&] {
+        // The prompt's row and the rows after it, joined; the cursor behind
+        // the last.
+        const Rows rows = pane.Screen();
+        std::string shown;
+        std::size_t last = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+          if (rows[i].rfind("D=? ", 0) == 0) shown.clear();
+          if (!rows[i].empty()) last = i;
+          shown += rows[i];
+        }
+        const int end = static_cast<int>(rows[last].size());
+        const std::pair<int, int> after =
+            end == step.width ? std::make_pair(1, static_cast<int>(last) + 2)
+                              : std::make_pair(end + 1, static_cast<int>(last) + 1);
+        return shown == "D=? " + typed && pane.Cursor() == after;
+      })) << Show(pane.Screen());
+    }
+    const Rows rows = pane.Screen();
+    std::size_t prompt = 0;
+    std::size_t prompts = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].rfind("D=?", 0) == 0) {
+        prompt = i;
+        ++prompts;
+      }
+    }
+    EXPECT_EQ(prompts, 1u) << Show(rows);
+    ASSERT_GE(prompt, 2u) << Show(rows);
+    EXPECT_EQ(rows[prompt - 1], "") << Show(rows);
+    EXPECT_EQ(rows[prompt - 2], "input < 1,000,000 !") << Show(rows);
+    for (std::size_t i = 0; i < c.line.size(); ++i) {
+      EXPECT_EQ(rows[prompt + i], c.line[i]) << Show(rows);
+    }
+    pane.Press("Escape");
+    ASSERT_TRUE(WaitUntil([&] { return pane.Screen()[prompt] == "D=?"; })) << Show(pane.Screen());
+    pane.Type("0");
+    pane.Press("Enter");
+    EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+  }
 }
 
 TEST_F(TerminalDialogueTest, EditWithCursorMovesAndInsertMode) {
