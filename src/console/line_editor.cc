@@ -340,6 +340,11 @@ void LineEditor::RingBell() {
 
 void LineEditor::PutBatch() {
   if (!line_.PutBatch()) RingBell();
+  // Putting the batch is a change like any other and is shown at once, so
+  // the screen goes through the same states whether further keys wait or
+  // not: a cursor the batch leaves just past the right edge scrolls the
+  // area here even when an editing code follows at once.
+  Show();
 }
 
 void LineEditor::Show() {
@@ -348,6 +353,7 @@ void LineEditor::Show() {
 }
 
 std::optional<Key> LineEditor::Await() {
+  Show();
   if (screen_ == nullptr) {
     if (refresh_) refresh_();
     return keys_.NextKey(true);
@@ -439,7 +445,6 @@ std::string LineEditor::EditLine() {
     if (!key) {
       // No further key is waiting: what was typed goes into the line now.
       if (!until_full_) PutBatch();
-      Show();
       key = Await();
       if (!key) continue;
     }
@@ -466,10 +471,7 @@ std::string LineEditor::EditLine() {
         break;
       case Key::Kind::kEndOfInput:
         PutBatch();
-        if (!any_key) {
-          Show();
-          RaiseError(kInputPastEnd);
-        }
+        if (!any_key) RaiseError(kInputPastEnd);
         // A last line without a line end is finished as if one followed.
         line_.SetInsertMode(false);
         finished = true;
