@@ -340,10 +340,10 @@ void LineEditor::RingBell() {
 
 void LineEditor::PutBatch() {
   if (!line_.PutBatch()) RingBell();
-  // Putting the batch is a change like any other and is shown at once, so
-  // the screen goes through the same states whether further keys wait or
-  // not: a cursor the batch leaves just past the right edge scrolls the
-  // area here even when an editing code follows at once.
+  // Putting the batch is a change like any other and is shown at once: the
+  // line is redrawn and the cursor placed, so a cursor that the batch leaves
+  // just past the right edge scrolls the area even when an editing code
+  // follows at once, as it does when the editor waits between the keys.
   Show();
 }
 
