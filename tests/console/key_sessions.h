@@ -1,8 +1,8 @@
 // Key sessions for tests that type the same keys in one burst and one by
 // one, written one letter a key:
-//   0-9  the digit      b  Backspace    d  Delete       l r  Left, Right
-//   h e  Home, End      u  CTRL+U (erase the line)      i    Insert
-//   n    RETURN
+//   0-9  the digit      k  the double-byte character あ (0x82 0xA0)
+//   b    Backspace      d  Delete       l r  Left, Right    h e  Home, End
+//   u    CTRL+U (erase the line)        i  Insert           n    RETURN
 #ifndef CLASSNO_TESTS_CONSOLE_KEY_SESSIONS_H_
 #define CLASSNO_TESTS_CONSOLE_KEY_SESSIONS_H_
 
@@ -26,13 +26,16 @@ inline Key SessionKey(char letter) {
     case 'u': return Key::Edit(kEditKillLine);
     case 'i': return Key::Edit(kEditInsert);
     case 'n': return Key::Edit(kEditReturn);
+    case 'k': return Key::Character(0x82, 0xA0);
     default: return Key::Character(static_cast<std::uint8_t>(letter));
   }
 }
 
 // A session of about `count` keys drawn from a generator seeded with
 // `seed`, the same with every standard library (only the engine's raw
-// output is used). Mostly digits, so lines reach across rows. Every line
+// output is used). Mostly digits, so lines reach across rows, with a few
+// double-byte characters, which may need a filler blank at a row's end
+// (the line is then no number, and the dialogue asks again). Every line
 // ends with End, 7 and RETURN, so none is empty or zero (which would end
 // the dialogue). The session ends inside a line, with 7 and Left, so its
 // last key moves the cursor.
@@ -41,8 +44,9 @@ inline std::string RandomSession(std::uint32_t seed, int count) {
     char letter;  // '0': any digit
     std::uint32_t weight;
   };
-  static constexpr Weight kWeights[] = {{'0', 60}, {'b', 8}, {'d', 5}, {'l', 7}, {'r', 4},
-                                        {'h', 3},  {'e', 3}, {'u', 2}, {'i', 5}, {'n', 3}};
+  static constexpr Weight kWeights[] = {{'0', 55}, {'k', 5}, {'b', 8}, {'d', 5}, {'l', 7},
+                                        {'r', 4},  {'h', 3}, {'e', 3}, {'u', 2}, {'i', 5},
+                                        {'n', 3}};
   std::uint32_t total = 0;
   for (const Weight& w : kWeights) total += w.weight;
   std::mt19937 random(seed);

@@ -454,6 +454,7 @@ std::string TmuxKey(char letter) {
     case 'u': return "C-u";
     case 'i': return "IC";
     case 'n': return "Enter";
+    case 'k': return "\xE3\x81\x82";  // あ in UTF-8
     default: return std::string(1, letter);
   }
 }
