@@ -353,6 +353,11 @@ void LineEditor::RingBell() {
 
 void LineEditor::PutBatch() {
   if (!line_.PutBatch()) RingBell();
+  // Putting the batch is a change like any other and is shown at once: the
+  // line is redrawn and the cursor placed, so a cursor that the batch leaves
+  // just past the right edge scrolls the area even when an editing code
+  // follows at once, as it does when the editor waits between the keys.
+  Show();
 }
 
 void LineEditor::Show() {
@@ -361,6 +366,7 @@ void LineEditor::Show() {
 }
 
 std::optional<Key> LineEditor::Await() {
+  Show();
   if (screen_ == nullptr) {
     if (refresh_) refresh_();
     return keys_.NextKey(true);
@@ -452,7 +458,6 @@ std::string LineEditor::EditLine() {
     if (!key) {
       // No further key is waiting: what was typed goes into the line now.
       if (!until_full_) PutBatch();
-      Show();
       key = Await();
       if (!key) continue;
     }
@@ -479,10 +484,7 @@ std::string LineEditor::EditLine() {
         break;
       case Key::Kind::kEndOfInput:
         PutBatch();
-        if (!any_key) {
-          Show();
-          RaiseError(kInputPastEnd);
-        }
+        if (!any_key) RaiseError(kInputPastEnd);
         // A last line without a line end is finished as if one followed.
         line_.SetInsertMode(false);
         finished = true;

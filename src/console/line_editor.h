@@ -190,8 +190,13 @@ class LineEditor {
  private:
   // Returns true when the line is finished.
   bool HandleEdit(std::uint8_t code);
+  // Puts the pending batch into the line (the bell when it is refused) and
+  // shows the change.
   void PutBatch();
+  // Redraws what changed in the line and places the cursor (the view scrolls
+  // when the cursor's row needs it).
   void Show();
+  // Shows the line, then waits for the next key with the cursor visible.
   std::optional<Key> Await();
   void RingBell();
   [[noreturn]] void Break();

@@ -150,12 +150,18 @@ std::optional<Key> TerminalKeySource::NextKey(bool wait) {
   position_ = 0;
   for (;;) {
     std::uint8_t byte = 0;
-    switch (NextByte(wait ? -1 : 0, byte)) {
+    // Inside a paste a wait gives up after a silence, which ends the paste.
+    const int timeout_ms = !wait ? 0 : in_paste_ ? kPasteTimeOutMs : -1;
+    switch (NextByte(timeout_ms, byte)) {
       case Fetch::kByte:
         break;
       case Fetch::kEnd:
         return Key::EndOfInput();
       case Fetch::kNone:
+        if (wait) {
+          in_paste_ = false;
+          continue;
+        }
         return std::nullopt;
       case Fetch::kWoken:
         if (on_wake_) on_wake_();
@@ -170,19 +176,33 @@ void TerminalKeySource::DiscardTypeAhead() {
   buffer_.clear();
   position_ = 0;
   in_paste_ = false;
+  after_pasted_cr_ = false;
   terminal_.DiscardInput();
 }
 
 std::optional<Key> TerminalKeySource::Decode(std::uint8_t byte) {
+  const bool after_pasted_cr = std::exchange(after_pasted_cr_, false);
   if (byte == kEscape) return DecodeEscape();
   if (byte >= 0x80) return DecodeCharacter(byte);
   if (byte >= 0x20 && byte < 0x7F) return Key::Character(byte);
   if (IsOrdinaryControl(byte)) return Key::Character(byte);
   if (in_paste_) {
-    // A pasted TAB still makes blanks; line ends and other controls would
-    // edit or finish the line and are dropped.
-    if (byte == kEditTab) return Key::Edit(kEditTab);
-    return std::nullopt;
+    // Pasted lines are finished one by one, as if typed; TAB still makes
+    // blanks and CTRL+C still breaks. Other controls would edit the text
+    // pasted so far and are dropped.
+    switch (byte) {
+      case '\r':
+        after_pasted_cr_ = true;
+        return Key::Edit(kEditReturn);
+      case '\n':
+        if (after_pasted_cr) return std::nullopt;  // the LF of CR LF
+        return Key::Edit(kEditReturn);
+      case kEditTab:
+      case kEditBreak:
+        return Key::Edit(byte);
+      default:
+        return std::nullopt;
+    }
   }
   if (byte == 0x00) return std::nullopt;
   if (byte == 0x7F || byte == 0x08) return Key::Edit(kEditBackspace);

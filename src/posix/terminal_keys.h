@@ -29,9 +29,12 @@
 // dropped as far as it came.
 //
 // A bracketed paste (ESC [200~ ... ESC [201~) is typed: its characters are
-// ordinary characters, TAB is the editing code 0x09, and every other control
-// byte or sequence inside it is dropped (a pasted line end does not finish
-// the line).
+// ordinary characters, TAB is the editing code 0x09, a line end (CR, LF or
+// CR LF) is RETURN, so each pasted line is finished and the rest waits,
+// typed ahead, for the next prompts, and CTRL+C is the break; every other
+// control byte or sequence inside it is dropped. A paste whose end marker
+// does not come within kPasteTimeOutMs of silence ends there, and keys are
+// taken as keys again.
 #ifndef CLASSNO_POSIX_TERMINAL_KEYS_H_
 #define CLASSNO_POSIX_TERMINAL_KEYS_H_
 
@@ -51,6 +54,7 @@ namespace classno {
 class TerminalKeySource : public KeySource {
  public:
   static constexpr int kEscapeTimeOutMs = 50;
+  static constexpr int kPasteTimeOutMs = 200;
 
   // `type_ahead`: bytes read from the terminal before (during the console
   // set-up); they are decoded first. `on_wake` runs when a wait on the
@@ -63,8 +67,9 @@ class TerminalKeySource : public KeySource {
   // woken by a signal (after `on_wake` ran), so the caller can redraw and
   // wait again. Without `wait`, gives a key only when its first byte is
   // already waiting (the rest of a sequence or character that has begun may
-  // still take up to kEscapeTimeOutMs). At a hung-up terminal every call
-  // gives Key::EndOfInput().
+  // still take up to kEscapeTimeOutMs). Inside a paste a wait that finds
+  // nothing for kPasteTimeOutMs ends the paste and goes on waiting. At a
+  // hung-up terminal every call gives Key::EndOfInput().
   std::optional<Key> NextKey(bool wait) override;
 
   // Drops the bytes read but not decoded, and those the terminal holds.
@@ -98,6 +103,9 @@ class TerminalKeySource : public KeySource {
   std::string buffer_;  // read from the terminal, not yet decoded
   std::size_t position_ = 0;
   bool in_paste_ = false;
+  // The last byte decoded was a CR that ended a pasted line: an LF directly
+  // after it belongs to the same line end.
+  bool after_pasted_cr_ = false;
   bool at_end_ = false;
 };
 

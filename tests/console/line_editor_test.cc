@@ -1,5 +1,6 @@
 #include "console/line_editor.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "console/key_sessions.h"
 #include "console/redirected_keys.h"
 #include "console/screen.h"
 #include "console/screen_text.h"
 #include "console/streams.h"
+#include "runtime/errors.h"
 #include "runtime/errors.h"
 #include "runtime/text.h"
 
@@ -553,6 +556,88 @@ TEST_F(LineEditorScreenTest, RedirectedInputIsEchoed) {
   EXPECT_EQ(editor.EditLine(), "12\x82\xA0");
   EXPECT_EQ(Shown(screen_, 10), "D=? 12\x82\xA0");
   ExpectOutputAt(10, 9);
+}
+
+// --- The screen does not depend on typing speed ------------------------------------
+
+// The screen after `session` (tests/console/key_sessions.h) was typed at the
+// prompt D=? on the bottom row of the scroll area of a screen whose rows are
+// labelled (so every scroll shows): with every key waiting from the start,
+// or each after a pause. After each RETURN the line end and the prompt are
+// written again, as in the dialogue.
+struct SessionScreen {
+  std::string rows;  // every row as shown, with the cursor and the scrolls
+  int prompt_row;    // the last row that begins with the prompt
+};
+SessionScreen ScreenAfter(const std::string& session, int width, int height, bool key_by_key) {
+  Screen screen(width, height, 1, 1);
+  LabelRows(screen);
+  screen.SetOutputPosition(height - 1, 1);
+  Write(screen, "D=? ");
+  ScriptedKeys keys("");
+  for (char letter : session) {
+    keys.AppendKey(testing::SessionKey(letter));
+    if (key_by_key) keys.Append(std::string(1, kPause));
+  }
+  LineEditor editor(keys, &screen, [] {}, {});
+  const auto returns = std::count(session.begin(), session.end(), 'n');
+  const bool unfinished = !session.empty() && session.back() != 'n';
+  for (long line = 0; line < returns + (unfinished ? 1 : 0); ++line) {
+    editor.EditLine();
+    if (line < returns) {
+      screen.EndLine();
+      Write(screen, "D=? ");
+    }
+  }
+  SessionScreen result{"", 0};
+  for (int row = 1; row <= height; ++row) {
+    const std::string shown = Shown(screen, row);
+    result.rows += std::to_string(row) + "|" + shown + "\n";
+    if (shown.rfind("D=?", 0) == 0) result.prompt_row = row;
+  }
+  result.rows += "cursor " + std::to_string(screen.CursorRow()) + "," +
+                 std::to_string(screen.CursorColumn()) + " output " +
+                 std::to_string(screen.Row()) + "," + std::to_string(screen.Column()) +
+                 " scrolls " + std::to_string(screen.TakeScrolls()) + "\n";
+  return result;
+}
+
+TEST(LineEditorTypingSpeedTest, ABurstEndsOnTheScreenOfKeysTypedOneByOne) {
+  // A cursor that a batch leaves just past the right edge on the bottom row
+  // of the scroll area scrolls the area, as a character typed alone does,
+  // even when an editing key is already waiting.
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    std::string session;
+    int prompt_row;  // where the last prompt stands at the end (0: not checked)
+  };
+  std::vector<Case> cases = {
+      {"a row filled, then Backspace", 13, 8, "111111111b", 6},
+      {"a row filled, then Left", 13, 8, "111111111l", 6},
+      {"two rows filled, then CTRL+U", 40, 12, Repeat('1', 76) + "u", 9},
+      {"one row filled, then CTRL+U", 80, 25, Repeat('1', 76) + "u", 23},
+      {"filled by overwriting, then Backspace", 13, 8, "11111h111111111b", 6},
+      {"a row and a half, RETURN from mid-line, then the next line", 13, 8,
+       "111111111111111llllllllnu1111111111b", 6},
+  };
+  const std::pair<int, int> sizes[] = {{13, 8}, {40, 12}, {80, 25}};
+  for (std::uint32_t seed = 1; seed <= 100; ++seed) {
+    for (const auto& [width, height] : sizes) {
+      cases.push_back({"random", width, height, testing::RandomSession(seed, 150), 0});
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.width) + "x" +
+                 std::to_string(c.height) + ": " + c.session);
+    const SessionScreen slow = ScreenAfter(c.session, c.width, c.height, true);
+    const SessionScreen burst = ScreenAfter(c.session, c.width, c.height, false);
+    EXPECT_EQ(burst.rows, slow.rows);
+    if (c.prompt_row != 0) {
+      EXPECT_EQ(slow.prompt_row, c.prompt_row) << slow.rows;
+    }
+  }
 }
 
 }  // namespace

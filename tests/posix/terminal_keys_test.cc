@@ -124,8 +124,17 @@ TEST_F(TerminalKeysTest, KeySequencesOfTheCommonTerminals) {
        {Key::Character(0x82, 0xA0), Key::Character(0xB1), Key::Character(0x82, 0x50)}},
       {"no CP932 form rings the bell", "\xC3\xA9" "1", {Key::BellOnly(), C('1')}},
       {"invalid UTF-8 rings the bell", "\xFF\xE3" "2", {Key::BellOnly(), Key::BellOnly(), C('2')}},
-      {"bracketed paste is typed", "\x1b[200~1 2\r\n\t\x1b[A\x7F\xE3\x81\x82\x1b[201~\r",
+      {"bracketed paste is typed", "\x1b[200~1 2\t\x1b[A\x7F\b\x05\xE3\x81\x82\x1b[201~\r",
        {C('1'), C(' '), C('2'), E(0x09), Key::Character(0x82, 0xA0), E(0x0D)}},
+      {"pasted lines end with RETURN", "\x1b[200~23\r0\r\x1b[201~",
+       {C('2'), C('3'), E(0x0D), C('0'), E(0x0D)}},
+      {"pasted CR LF is one line end, LF and CR alone are one each",
+       "\x1b[200~1\r\n2\n3\r\r4\n\n\r\n\x1b[201~",
+       {C('1'), E(0x0D), C('2'), E(0x0D), C('3'), E(0x0D), E(0x0D), C('4'), E(0x0D), E(0x0D),
+        E(0x0D)}},
+      {"after the paste an LF is LF again", "\x1b[200~1\r\x1b[201~\n", {C('1'), E(0x0D), E(0x0A)}},
+      {"CTRL+C breaks inside a paste", "\x1b[200~12\x03" "3\x1b[201~",
+       {C('1'), C('2'), E(0x03), C('3')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,6 +179,8 @@ TEST_F(TerminalKeysTest, PartsThatArriveLateOrNever) {
       {"a character cut off", {{0, "\xE3\x81"}, {200, "1"}}, {Key::BellOnly(), C('1')}},
       {"a paste in pieces", {{0, "\x1b[200~1"}, {5, "2\x1b[2"}, {8, "01~3"}},
        {C('1'), C('2'), C('3')}},
+      {"a pasted CR LF in two reads", {{0, "\x1b[200~1\r"}, {5, "\n2\x1b[201~"}},
+       {C('1'), E(0x0D), C('2')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,6 +189,47 @@ TEST_F(TerminalKeysTest, PartsThatArriveLateOrNever) {
     TerminalKeySource source(terminal, charset_, {});
     EXPECT_EQ(Describe(AllKeys(source)), Describe(c.keys));
   }
+}
+
+TEST_F(TerminalKeysTest, APasteWithoutItsEndMarkerEndsAfterASilence) {
+  // Inside the paste Left is dropped; once the paste has ended it is a key.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::int64_t, std::string>> arrivals;
+    std::vector<Key> keys;
+  };
+  const Case cases[] = {
+      {"the rest just within the silence is pasted", {{0, "\x1b[200~1"}, {200, "\x1b[D2"}},
+       {C('1'), C('2')}},
+      {"after a longer silence keys are keys", {{0, "\x1b[200~1"}, {201, "\x1b[D2"}},
+       {C('1'), E(0x1D), C('2')}},
+      {"the silence counts from the last byte",
+       {{0, "\x1b[200~1"}, {150, "2"}, {300, "\x1b[D"}, {501, "\x1b[D"}},
+       {C('1'), C('2'), E(0x1D)}},
+      {"ESC after the silence erases the line", {{0, "\x1b[200~1"}, {300, "\x1b"}},
+       {C('1'), E(0x15)}},
+      {"an end marker after the silence is dropped", {{0, "\x1b[200~1"}, {300, "\x1b[201~\x1b[D"}},
+       {C('1'), E(0x1D)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal terminal;
+    for (const auto& [at, bytes] : c.arrivals) terminal.Arrive(at, bytes);
+    TerminalKeySource source(terminal, charset_, {});
+    EXPECT_EQ(Describe(AllKeys(source)), Describe(c.keys));
+  }
+}
+
+TEST_F(TerminalKeysTest, ALookWithoutWaitingDoesNotEndAPaste) {
+  FakeTerminal terminal;
+  terminal.Arrive(0, "\x1b[200~1");
+  terminal.Arrive(100, "\x1b[D2");
+  TerminalKeySource source(terminal, charset_, {});
+  EXPECT_EQ(source.NextKey(true), C('1'));
+  EXPECT_EQ(source.NextKey(false), std::nullopt);
+  EXPECT_EQ(source.NextKey(false), std::nullopt);
+  EXPECT_EQ(terminal.NowMs(), 0);
+  EXPECT_EQ(source.NextKey(true), C('2'));  // Left was still pasted
 }
 
 TEST_F(TerminalKeysTest, WithoutWaitingOnlyWhatIsThere) {

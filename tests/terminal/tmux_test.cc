@@ -8,15 +8,22 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "console/key_sessions.h"
+#include "console/keys.h"
+#include "console/line_editor.h"
+#include "console/screen.h"
 #include "posix/charset.h"
 #include "program/program_runner.h"
 #include "program/tmux_server.h"
@@ -144,12 +151,30 @@ class TmuxPane {
   }
   void Type(const std::string& text) { server_.SendKeys({"-l", text}); }
   void Press(const std::string& key) { server_.SendKeys({key}); }
+  // All the keys with one send-keys: they reach the program together.
+  void Press(const std::vector<std::string>& keys) { server_.SendKeys(keys); }
+  // `text` pasted as the terminal pastes, inside the bracketed-paste markers
+  // the program asked for; its line ends go as they stand.
+  void Paste(const std::string& text) {
+    server_.Tmux({"set-buffer", "-b", "typed", text});
+    server_.Tmux({"paste-buffer", "-p", "-r", "-d", "-b", "typed", "-t", "t"});
+  }
   void Resize(int width, int height) {
     height_ = height;
     server_.Tmux(
         {"resize-window", "-t", "t", "-x", std::to_string(width), "-y", std::to_string(height)});
   }
 
+  // Waits until the cursor stands after a prompt with nothing typed yet;
+  // whether it came, and the cursor in `cursor`.
+  bool WaitForPrompt(std::pair<int, int>& cursor) {
+    return WaitUntil([&] {
+      cursor = Cursor();
+      const Rows rows = Screen();
+      return cursor.first == 5 && cursor.second >= 1 && cursor.second <= height_ &&
+             rows[static_cast<std::size_t>(cursor.second - 1)] == "D=?";
+    });
+  }
   bool WaitForText(const std::string& text) {
     return WaitUntil([&] {
       const Rows rows = Screen();
@@ -185,8 +210,11 @@ class TerminalDialogueTest : public ::testing::Test {
   // redirected dialogue of `cp932_input` laid out on the grid. With
   // `shell_lines`, the shell first writes that many numbered lines, so the
   // program starts on the bottom row of a full screen (and moves it up).
+  // With `pasted`, that text is pasted at the first prompt instead of typing
+  // the lines, and only the screen at the end is compared.
   void RunDialogue(int width, int height, const std::vector<std::string>& typed,
-                   const std::string& cp932_input, int shell_lines = 0) {
+                   const std::string& cp932_input, int shell_lines = 0,
+                   const std::optional<std::string>& pasted = std::nullopt) {
     const std::vector<std::string> lines = RedirectedLines(cp932_input);
     ASSERT_FALSE(lines.empty());
     // Where the program starts, and what the screen shows then.
@@ -219,6 +247,10 @@ class TerminalDialogueTest : public ::testing::Test {
       Rows seen;
       ASSERT_TRUE(pane.WaitForScreen(expected, seen))
           << "expected:\n" << Show(expected) << "seen:\n" << Show(seen);
+      if (pasted) {
+        pane.Paste(*pasted);
+        break;
+      }
       pane.Type(line);
       pane.Press("Enter");
       ++shown;
@@ -256,6 +288,12 @@ TEST_F(TerminalDialogueTest, StartOnTheBottomRowOfAFullScreen) {
   // The screen moves up one row first, so that the whole dialogue runs in
   // the scroll area above the bottom row, in order.
   RunDialogue(80, 25, {"23", "0"}, "23\r0\r", 30);
+}
+
+TEST_F(TerminalDialogueTest, APasteOfTwoLinesAnswersTwoPrompts) {
+  // Each pasted line end (CR LF, then LF) finishes a line; the second line
+  // waits, typed ahead, for the next prompt and ends the program.
+  RunDialogue(80, 25, {"23", "0"}, "23\r0\r", 0, "23\r\n0\n");
 }
 
 TEST_F(TerminalDialogueTest, AnotherWindowSize) {
@@ -435,6 +473,194 @@ TEST_F(TerminalDialogueTest, EditWithCursorMovesAndInsertMode) {
   pane.Type("0");
   pane.Press("Enter");
   EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+}
+
+// Presses `key` until `done` holds (ten seconds at most, looking every
+// 20 ms, pressing again after each half second): for a key that the program
+// drops until some time has passed. Whether `done` came to hold.
+bool PressUntil(TmuxPane& pane, const std::string& key, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pane.Press(key);
+    const auto again = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < again) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  return done();
+}
+
+TEST_F(TerminalDialogueTest, CtrlCBreaksAPasteWithoutItsEndMarker) {
+  TmuxPane pane(80, 25);
+  std::pair<int, int> prompt;
+  ASSERT_TRUE(pane.WaitForPrompt(prompt)) << Show(pane.Screen());
+  const auto row = static_cast<std::size_t>(prompt.second - 1);
+  Rows expected = pane.Screen();
+  pane.Type("\x1b[200~12");  // the start marker, and no end marker ever
+  ASSERT_TRUE(WaitUntil([&] { return pane.Screen()[row] == "D=? 12"; })) << Show(pane.Screen());
+  pane.Press("C-c");
+  expected[row] = "D=? 12*Break*";
+  expected[row + 1] = "何かキーを押してください";
+  Rows seen;
+  EXPECT_TRUE(pane.WaitForScreen(expected, seen))
+      << "expected:\n" << Show(expected) << "seen:\n" << Show(seen);
+  // The pause takes only a key pressed a moment after it showed.
+  EXPECT_TRUE(PressUntil(pane, "x", [&] { return pane.Ended(); }));
+  EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+}
+
+TEST_F(TerminalDialogueTest, APasteWithoutItsEndMarkerEndsAfterASilence) {
+  TmuxPane pane(80, 25);
+  std::pair<int, int> prompt;
+  ASSERT_TRUE(pane.WaitForPrompt(prompt)) << Show(pane.Screen());
+  const auto row = static_cast<std::size_t>(prompt.second - 1);
+  pane.Type("\x1b[200~12");
+  ASSERT_TRUE(WaitUntil([&] { return pane.Screen()[row] == "D=? 12"; })) << Show(pane.Screen());
+  // ESC erases the line once the paste has ended; inside it, it is dropped.
+  // How soon the program sees the silence depends on the machine, so ESC is
+  // pressed again until it acts.
+  EXPECT_TRUE(PressUntil(pane, "Escape", [&] { return pane.Screen()[row] == "D=?"; }))
+      << Show(pane.Screen());
+  pane.Type("0");
+  pane.Press("Enter");
+  EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+}
+
+// --- The screen does not depend on typing speed --------------------------------
+
+// The tmux key for a letter of a key session (tests/console/key_sessions.h).
+std::string TmuxKey(char letter) {
+  switch (letter) {
+    case 'b': return "BSpace";
+    case 'd': return "DC";
+    case 'l': return "Left";
+    case 'r': return "Right";
+    case 'h': return "Home";
+    case 'e': return "End";
+    case 'u': return "C-u";
+    case 'i': return "IC";
+    case 'n': return "Enter";
+    case 'k': return "\xE3\x81\x82";  // あ in UTF-8
+    default: return std::string(1, letter);
+  }
+}
+
+// Gives the keys of a session one at a time, each only after a wait, as a
+// slow typist does, and notes where the screen's cursor stands at each wait.
+class OneKeyAtEachWait : public KeySource {
+ public:
+  OneKeyAtEachWait(const Screen& screen, std::string letters)
+      : screen_(screen), letters_(std::move(letters)) {}
+  std::optional<Key> NextKey(bool wait) override {
+    if (!wait) return std::nullopt;
+    cursors_.emplace_back(screen_.CursorColumn(), screen_.CursorRow());
+    if (next_ == letters_.size()) return Key::EndOfInput();
+    return SessionKey(letters_[next_++]);
+  }
+  // (column, row) at each wait.
+  const std::vector<std::pair<int, int>>& Cursors() const { return cursors_; }
+
+ private:
+  const Screen& screen_;
+  std::string letters_;
+  std::size_t next_ = 0;
+  std::vector<std::pair<int, int>> cursors_;
+};
+
+// Where the cursor stands after each key of one line typed slowly at a
+// prompt whose cursor is at `start` (column, row) of a pane of `width` x
+// `height`: the line editor itself on a screen model of the pane's grid.
+// The line's RETURN, if it has one, is its last key and has no entry.
+std::vector<std::pair<int, int>> CursorsAfterEachKey(const std::string& line, int width,
+                                                     int height, std::pair<int, int> start) {
+  Screen screen(std::min(80, width), height, start.second, start.first);
+  OneKeyAtEachWait keys(screen, line);
+  LineEditor editor(keys, &screen, [] {}, {});
+  editor.EditLine();
+  std::vector<std::pair<int, int>> cursors = keys.Cursors();
+  cursors.erase(cursors.begin());  // before the first key
+  return cursors;
+}
+
+TEST_F(TerminalDialogueTest, TheScreenDoesNotDependOnTypingSpeed) {
+  // Each session starts at the first prompt, on the bottom row of the scroll
+  // area (the shell filled the screen), and is typed twice: key by key, each
+  // key sent once the one before has taken effect, and all in one burst. The
+  // screens must be the same. A session ends with RETURN or with a key that
+  // moves the cursor, so that the key-by-key run knows when it is over.
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    std::string session;
+  };
+  std::vector<Case> cases = {
+      {"a row filled, then Backspace", 13, 8, "111111111b"},
+      {"two rows filled, then CTRL+U", 40, 12, std::string(76, '1') + "u"},
+      {"one row filled, then CTRL+U", 80, 25, std::string(76, '1') + "u"},
+      {"a row filled, then RETURN, and the next line", 13, 8, "111111111n111111111l"},
+  };
+  for (std::uint32_t seed = 1; seed <= 2; ++seed) {
+    cases.push_back({"random", 13, 8, RandomSession(seed, 60)});
+    cases.push_back({"random", 40, 12, RandomSession(seed + 100, 80)});
+  }
+  const auto start_pane = [](const Case& c) {
+    return std::make_unique<TmuxPane>(c.width, c.height, "seq 1 " + std::to_string(c.height) + "; ");
+  };
+  const auto end_program = [](TmuxPane& pane) {
+    pane.Press({"C-u", "0", "Enter"});
+    EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.width) + "x" +
+                 std::to_string(c.height) + ": " + c.session);
+    Rows slow;
+    std::pair<int, int> slow_cursor;
+    {
+      const std::unique_ptr<TmuxPane> pane = start_pane(c);
+      std::pair<int, int> cursor;
+      for (std::size_t begin = 0; begin < c.session.size();) {
+        ASSERT_TRUE(pane->WaitForPrompt(cursor)) << Show(pane->Screen());
+        const std::size_t end = std::min(c.session.find('n', begin), c.session.size() - 1) + 1;
+        const std::string line = c.session.substr(begin, end - begin);
+        const std::vector<std::pair<int, int>> cursors =
+            CursorsAfterEachKey(line, c.width, c.height, cursor);
+        if (line.back() != 'n') {
+          ASSERT_NE(cursors.back(), cursors.size() > 1 ? cursors[cursors.size() - 2] : cursor)
+              << "the last key of the session does not move the cursor";
+        }
+        for (std::size_t i = 0; i < line.size(); ++i) {
+          pane->Press(TmuxKey(line[i]));
+          if (i < cursors.size()) {
+            ASSERT_TRUE(WaitUntil([&] { return pane->Cursor() == cursors[i]; }))
+                << "key " << begin + i << " cursor " << pane->Cursor().first << ","
+                << pane->Cursor().second << "\n" << Show(pane->Screen());
+          }
+        }
+        begin = end;
+      }
+      if (c.session.back() == 'n') {
+        ASSERT_TRUE(pane->WaitForPrompt(cursor)) << Show(pane->Screen());
+      }
+      slow = pane->Screen();
+      slow_cursor = pane->Cursor();
+      end_program(*pane);
+    }
+    {
+      const std::unique_ptr<TmuxPane> pane = start_pane(c);
+      std::pair<int, int> cursor;
+      ASSERT_TRUE(pane->WaitForPrompt(cursor)) << Show(pane->Screen());
+      std::vector<std::string> keys;
+      for (char letter : c.session) keys.push_back(TmuxKey(letter));
+      pane->Press(keys);
+      Rows seen;
+      EXPECT_TRUE(WaitUntil([&] {
+        return (seen = pane->Screen()) == slow && pane->Cursor() == slow_cursor;
+      })) << "key by key:\n" << Show(slow) << "in one burst:\n" << Show(seen);
+      end_program(*pane);
+    }
+  }
 }
 
 }  // namespace
