@@ -195,14 +195,19 @@ std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& chang
 }
 
 void ConsoleRestore(Terminal& terminal, RestoreStack& changes, const Screen& screen,
-                    const Renderer& renderer) {
+                    const Renderer& renderer, bool at_cursor) {
   std::string leave;
   if (renderer.Drawn()) {
     leave += ansi::MoveTo(screen.Height(), 1);
     leave += ansi::kEraseLine;
   }
-  const WindowSize size = terminal.Size();
-  leave += renderer.OutputPositionSequence(screen, size.columns > 0 ? size.columns : screen.Width());
+  if (at_cursor) {
+    leave += ansi::MoveTo(screen.CursorRow(), screen.CursorColumn());
+  } else {
+    const WindowSize size = terminal.Size();
+    leave +=
+        renderer.OutputPositionSequence(screen, size.columns > 0 ? size.columns : screen.Width());
+  }
   changes.Undo(leave);
 }
 

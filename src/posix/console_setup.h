@@ -86,8 +86,10 @@ std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& chang
 // Requires: ConsoleSetUp succeeded with `changes`; `renderer` drew `screen`
 // on `terminal` (ConsoleRestore does not draw what the model still has to
 // show).
+// `at_cursor`: the cursor is left where the screen's cursor stands (in the
+// line being typed, for a stop), not at the output position.
 void ConsoleRestore(Terminal& terminal, RestoreStack& changes, const Screen& screen,
-                    const Renderer& renderer);
+                    const Renderer& renderer, bool at_cursor = false);
 
 // The bytes that set the scroll region for a grid of `height` rows, leaving
 // the cursor where it stands, and their undo.

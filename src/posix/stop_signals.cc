@@ -73,8 +73,10 @@ void StopSignals::StopForJobControl() {
   ::raise(SIGTSTP);
   // Continued (or the stop was discarded: an orphaned process group).
   ::sigaction(SIGTSTP, &watched, nullptr);
-  terminal_->Resume();
+  // The SIGCONT of this stop may be dispatched while the terminal is taken
+  // over again (it is asked where its cursor is): it is this continuation.
   resumed_ = true;
+  terminal_->Resume();
 }
 
 void StopSignals::Continued() {

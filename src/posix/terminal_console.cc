@@ -180,21 +180,24 @@ void TerminalConsole::Refresh() {
   renderer_.Refresh(screen_);
 }
 
-void TerminalConsole::GiveBack() {
+void TerminalConsole::GiveBack(bool for_a_stop) {
   screen_.SetCursorVisible(false);
   renderer_.Refresh(screen_);
-  ConsoleRestore(*terminal_, *changes_, screen_, renderer_);
+  // Stopped while a line is typed: whatever the shell writes meanwhile
+  // follows the cursor in the line.
+  ConsoleRestore(*terminal_, *changes_, screen_, renderer_,
+                 for_a_stop && screen_.EditStart() > 0);
 }
 
 void TerminalConsole::Restore() {
   if (restored_) return;
-  if (!suspended_) GiveBack();
+  if (!suspended_) GiveBack(false);
   restored_ = true;
 }
 
 void TerminalConsole::Suspend() {
   if (restored_ || suspended_) return;
-  GiveBack();
+  GiveBack(true);
   suspended_ = true;
 }
 

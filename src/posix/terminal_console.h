@@ -122,7 +122,7 @@ class TerminalConsole {
   // Runs the actions of the signals that arrived, then follows a resize.
   void HandleEvents();
   void FollowResize();
-  void GiveBack();
+  void GiveBack(bool for_a_stop);
 
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<RestoreStack> changes_;

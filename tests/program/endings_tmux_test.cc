@@ -26,20 +26,24 @@ const std::string kPressAnyKeyUtf8 = "何かキーを押してください";
 class TmuxPane {
  public:
   // `redirection` follows the program's command in the script ("> file",
-  // "| cat").
-  explicit TmuxPane(const std::string& redirection = "") {
+  // "| cat"; a file is made in the scratch directory); `prelude` comes before it ("ulimit -f 1;"). With `wrapped`
+  // the program runs under a shell script of its own, which is then the
+  // job's leader (and the noted pid), as a wrapper script is.
+  explicit TmuxPane(const std::string& redirection = "", const std::string& prelude = "",
+                    bool wrapped = false) {
     // The program runs as a job of its own (set -m), as from an interactive
     // shell, so that a stop signal stops it; after a stop the script waits
     // for the test's word and continues it with fg.
     const std::string script =
+        "cd " + server_.Path(".") + "; "  // a file the script writes lands here
         "ulimit -c 0; "  // SIGQUIT leaves no core file behind
         "stty -g > " + server_.Path("before") + "; "
         // A shell whose job dies of SIGINT or SIGQUIT ends itself as well,
         // unless it has a trap.
         "trap : INT QUIT; "
-        "set -m; "
-        "sh -c 'echo $$ > " + server_.Path("pid") + "; exec \"$0\"' " + CLASSNO_BINARY + " " +
-        redirection + "; "
+        "set -m; " + prelude +
+        "sh -c 'echo $$ > " + server_.Path("pid") + "; " + (wrapped ? "" : "exec ") +
+        "\"$0\"' " + CLASSNO_BINARY + " " + redirection + "; "
         "s=$?; "
         "while [ $s = 148 ]; do "
         "  stty -g > " + server_.Path("stopped") + "; "
@@ -56,6 +60,7 @@ class TmuxPane {
   }
 
   std::string Tmux(const std::vector<std::string>& args) { return server_.Tmux(args); }
+  std::string Path(const std::string& file) const { return server_.Path(file); }
   std::string Screen() { return server_.Capture(); }
   void Keys(const std::vector<std::string>& keys) { server_.SendKeys(keys); }
   std::string PaneTty() {
@@ -136,7 +141,10 @@ TEST_F(EndingsInTerminal, BreakAfterTypingShowsTheBreakAndPauses) {
 }
 
 TEST_F(EndingsInTerminal, TerminationSignalGivesTheTerminalBack) {
-  for (const int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+  // Every signal that ends the process, and those of a crash.
+  for (const int signal_number :
+       {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM,
+        SIGPROF, SIGPWR, SIGRTMIN, SIGILL, SIGTRAP, SIGSYS}) {
     TmuxPane pane;
     ASSERT_TRUE(pane.WaitForScreen("D=?")) << pane.Screen();
     pane.Keys({"12"});
@@ -162,6 +170,48 @@ TEST_F(EndingsInTerminal, StopAndContinue) {
   ASSERT_TRUE(pane.WaitForScreen("Grundzahl... 123")) << pane.Screen();
   pane.Keys({"0", "Enter"});
   EXPECT_EQ(pane.Status(), "0");
+  EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+}
+
+// Job control stops the whole job: the wrapper script stops at once and the
+// shell takes the terminal back while the program still gives it back. The
+// program stops once, and after fg it goes on from a fresh row.
+TEST_F(EndingsInTerminal, WholeJobStoppedFromAWrapperScript) {
+  TmuxPane pane("", "", true);
+  ASSERT_TRUE(pane.WaitForScreen("D=?")) << pane.Screen();
+  pane.Keys({"12"});
+  ASSERT_TRUE(pane.WaitForScreen("D=? 12")) << pane.Screen();
+  ::kill(-pane.ProgramPid(), SIGTSTP);
+  EXPECT_EQ(pane.ModesStopped(), pane.ModesBefore());
+  pane.Continue();
+  ASSERT_TRUE(WaitUntil([&] { return pane.ModesNow() != pane.ModesBefore(); }));
+  pane.Keys({"3", "Enter"});
+  // The prompt and the line are drawn again below whatever the shell wrote,
+  // and the answer follows them there.
+  ASSERT_TRUE(pane.WaitForScreen("Grundzahl... 123")) << pane.Screen();
+  const std::vector<std::string> rows = TrimmedRows(pane.Screen());
+  std::size_t prompt = rows.size();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].rfind("D=? 12", 0) == 0) prompt = i;
+  }
+  ASSERT_LT(prompt + 2, rows.size()) << pane.Screen();
+  EXPECT_EQ(rows[prompt], "D=? 123") << pane.Screen();
+  EXPECT_EQ(rows[prompt + 1], "") << pane.Screen();
+  EXPECT_EQ(rows[prompt + 2], "Grundzahl... 123") << pane.Screen();
+  pane.Keys({"0", "Enter"});
+  EXPECT_EQ(pane.Status(), "0");
+  EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+}
+
+// A file grown past its size limit ends the program by SIGXFSZ, with the
+// terminal given back.
+TEST_F(EndingsInTerminal, FileSizeLimitWhileTyping) {
+  TmuxPane pane("> out", "ulimit -f 1; ");
+  for (int i = 0; i < 40 && pane.Running(); ++i) {
+    pane.Keys({"999983", "Enter"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(pane.Status(), std::to_string(128 + SIGXFSZ));
   EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
 }
 
