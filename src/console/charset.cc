@@ -181,9 +181,7 @@ Glyph Charset::MakeSingle(std::uint8_t byte) const {
   return {"?", true};
 }
 
-const Glyph& Charset::Double(std::uint8_t lead, std::uint8_t trail) const {
-  const auto key = static_cast<std::uint16_t>((lead << 8) | trail);
-  if (auto found = doubles_.find(key); found != doubles_.end()) return found->second;
+Glyph Charset::Double(std::uint8_t lead, std::uint8_t trail) const {
   const std::uint8_t bytes[2] = {lead, trail};
   Glyph glyph;
   const std::optional<char32_t> point = ToCodePoint(bytes, 2);
@@ -198,7 +196,7 @@ const Glyph& Charset::Double(std::uint8_t lead, std::uint8_t trail) const {
     glyph.width_certain = singles_[lead].width_certain && singles_[trail].width_certain;
     glyph.split = true;
   }
-  return doubles_.emplace(key, std::move(glyph)).first->second;
+  return glyph;
 }
 
 TypedCharacter Charset::Decode(std::string_view bytes) const {

@@ -27,7 +27,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+
+#include "console/text.h"
 
 namespace classno {
 
@@ -76,8 +77,29 @@ class Charset {
 
   // The glyph of a single-byte cell.
   const Glyph& Single(std::uint8_t byte) const { return singles_[byte]; }
-  // The glyph of a double-byte cell (both halves together).
-  const Glyph& Double(std::uint8_t lead, std::uint8_t trail) const;
+  // The glyph of a double-byte cell (both halves together). Made anew on
+  // every call, without allocating (a glyph's few bytes fit in the string's
+  // own storage), so drawing a report needs no memory.
+  Glyph Double(std::uint8_t lead, std::uint8_t trail) const;
+
+  // Shift-JIS `text` as the terminal is sent it: `put` receives the bytes
+  // of one glyph at a time (a std::string_view), a lead byte and the byte
+  // after it as one double-byte glyph; with `line_ends_act`, a CR or LF of
+  // the text as itself instead of its glyph, so it keeps its effect. Needs
+  // no memory.
+  template <typename Put>
+  void ForEachGlyph(std::string_view text, bool line_ends_act, Put&& put) const {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<std::uint8_t>(text[i]);
+      if (line_ends_act && (byte == '\r' || byte == '\n')) {
+        put(text.substr(i, 1));
+      } else if (IsLeadByte(byte) && i + 1 < text.size()) {
+        put(std::string_view(Double(byte, static_cast<std::uint8_t>(text[++i])).bytes));
+      } else {
+        put(std::string_view(Single(byte).bytes));
+      }
+    }
+  }
 
   // Decodes the character that begins `bytes` (bytes[0] >= 0x80; the bytes
   // below 0x80 are ASCII and the key decoding handles them). Requires a
@@ -100,7 +122,6 @@ class Charset {
   iconv_t ucs_to_terminal_ = reinterpret_cast<iconv_t>(-1);
   iconv_t terminal_to_ucs_ = reinterpret_cast<iconv_t>(-1);
   std::array<Glyph, 256> singles_{};
-  mutable std::unordered_map<std::uint16_t, Glyph> doubles_;
 };
 
 // Whether a terminal draws `point` two cells wide everywhere (the wide and

@@ -6,9 +6,17 @@
 // console is given back. The texts of the endings go out as the console's
 // direct output: on the screen when standard output is the terminal, as
 // bytes to standard output when it is redirected.
+//
+// Memory may have run out when an ending begins. The report and the pause
+// need none (only a screen that must be drawn anew, after a resize, say,
+// may), and the console's restoration has a way that needs none. A step
+// that runs out of memory all the same is left off; the steps after it
+// still run.
 #ifndef CLASSNO_CONSOLE_END_SEQUENCE_H_
 #define CLASSNO_CONSOLE_END_SEQUENCE_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,11 +27,27 @@
 
 namespace classno {
 
+// The bytes of a report, kept in the object itself: making and writing a
+// report needs no memory (the report of memory that ran out included).
+class ReportBytes {
+ public:
+  static constexpr std::size_t kCapacity = 128;
+
+  // Requires: room for `bytes` (a report always has it).
+  void Append(Text bytes);
+  Text View() const { return Text(bytes_.data(), size_); }
+  operator Text() const { return View(); }
+
+ private:
+  std::array<char, kCapacity> bytes_{};
+  std::size_t size_ = 0;
+};
+
 // The bytes of the report of a fatal run-time error: CR LF, the message
 // (for a numbered error without a text of its own, 未定義のエラーが発生しま
 // した(ERR=??)), and below the start-up failures (class 0x98) the location
 // line "module=VELMORAX at address SSSS:OOOO"; then CR LF.
-std::string FatalReport(const RunTimeError& error);
+ReportBytes FatalReport(const RunTimeError& error);
 
 // Writes the bytes of a report or an ending text on `screen` from its
 // output position; a CR LF in them is the screen's line end.
@@ -38,7 +62,8 @@ struct EndingDevices {
   std::function<void()> discard_output;
   // The short wait of the pause, before its key is read.
   std::function<void()> pause_wait;
-  // Gives the console back; empty when nothing was taken over.
+  // Gives the console back; empty when nothing was taken over. Gives it
+  // back without memory when there is none to be had.
   std::function<void()> console_restore;
 };
 

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "console/charset.h"
@@ -54,24 +57,25 @@ void HoldMissingStandardDescriptors() {
   }
 }
 
-void WriteErrorStream(Text bytes) { WriteAllIgnoringFailure(STDERR_FILENO, bytes); }
-
-// Shift-JIS text in a terminal's character set; a control byte shows as a
-// visible glyph, except CR and LF when `line_ends_act` (they keep their
-// effect).
-std::string TerminalText(const Charset& charset, Text text, bool line_ends_act) {
-  std::string shown;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<std::uint8_t>(text[i]);
-    if (line_ends_act && (byte == '\r' || byte == '\n')) {
-      shown += static_cast<char>(byte);
-    } else if (IsLeadByte(byte) && i + 1 < text.size()) {
-      shown += charset.Double(byte, static_cast<std::uint8_t>(text[++i])).bytes;
-    } else {
-      shown += charset.Single(byte).bytes;
-    }
-  }
-  return shown;
+// Writes report bytes to `fd`, ignoring failures: converted to the
+// character set of a terminal there (made now, so that writing needs no
+// memory later), as bytes anywhere else.
+std::function<void(Text)> ReportStream(int fd) {
+  if (::isatty(fd) != 1) return [fd](Text bytes) { WriteAllIgnoringFailure(fd, bytes); };
+  auto charset = std::make_shared<const Charset>(Charset::LocaleCodeset());
+  return [fd, charset](Text bytes) {
+    std::array<char, 1024> shown;
+    std::size_t size = 0;
+    charset->ForEachGlyph(bytes, true, [&](std::string_view glyph) {
+      if (size + glyph.size() > shown.size()) {
+        WriteAllIgnoringFailure(fd, std::string_view(shown.data(), size));
+        size = 0;
+      }
+      std::copy(glyph.begin(), glyph.end(), shown.begin() + static_cast<std::ptrdiff_t>(size));
+      size += glyph.size();
+    });
+    WriteAllIgnoringFailure(fd, std::string_view(shown.data(), size));
+  };
 }
 
 bool SameTerminal(int a, int b) {
@@ -93,13 +97,7 @@ std::function<void(Text)> ErrorStream(TerminalConsole* terminal) {
       terminal->Refresh();
     };
   }
-  if (::isatty(STDERR_FILENO) == 1) {
-    return [](Text bytes) {
-      const Charset charset(Charset::LocaleCodeset());
-      WriteErrorStream(TerminalText(charset, bytes, true));
-    };
-  }
-  return WriteErrorStream;
+  return ReportStream(STDERR_FILENO);
 }
 
 // The short wait of the pause, so that a key still held down from typing
@@ -118,7 +116,8 @@ void EchoNo87() {
   FdOutput output(STDOUT_FILENO);
   if (::isatty(STDOUT_FILENO) == 1) {
     // The value's own CR and LF bytes are shown, not obeyed.
-    output.Write(TerminalText(Charset(Charset::LocaleCodeset()), *echo, false));
+    const Charset charset(Charset::LocaleCodeset());
+    charset.ForEachGlyph(*echo, false, [&output](std::string_view glyph) { output.Write(glyph); });
   } else {
     output.Write(*echo);
   }
@@ -159,7 +158,10 @@ std::optional<std::string> No87Echo(const char* const* environment) {
   return std::nullopt;
 }
 
-int StartUp(const std::function<void(Console&)>& main_loop) {
+namespace {
+
+// StartUp but for memory that runs out before the ending is ready.
+int RunConsole(const std::function<void(Console&)>& main_loop) {
   // Every variable of the program starts at 0: the console's are members
   // of the objects built here, the calculator's of the one main_loop builds.
   HoldMissingStandardDescriptors();
@@ -220,8 +222,14 @@ int StartUp(const std::function<void(Console&)>& main_loop) {
   std::function<void()> restore;
   if (terminal != nullptr) {
     restore = [&terminal] {
+      try {
+        terminal->Restore();
+      } catch (const std::bad_alloc&) {
+        // No memory even for the restoration's few bytes: the one prepared
+        // for a crash gives the terminal back instead.
+        ApplyCrashRestore();
+      }
       ClearCrashRestore();
-      terminal->Restore();
     };
   }
   Ending ending(EndingDevices{&console, ErrorStream(terminal.get()),
@@ -239,6 +247,8 @@ int StartUp(const std::function<void(Console&)>& main_loop) {
         if (error.code == kBreakCode) return ending.BreakStop();
         if (error.code == kInputPastEnd && !input_redirected) ending.SetInputEnded();
         return ending.FatalError(error);
+      } catch (const std::bad_alloc&) {
+        return ending.FatalError(OutOfMemoryError());
       }
       return ending.NormalEnd();
     }();
@@ -252,6 +262,28 @@ int StartUp(const std::function<void(Console&)>& main_loop) {
   }
   RemoveFaultHandlers();
   return status;
+}
+
+}  // namespace
+
+int StartUp(const std::function<void(Console&)>& main_loop) {
+  try {
+    return RunConsole(main_loop);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out while the console was being set up, before an ending
+    // could take the report: what was set up was given back as it was
+    // unwound, and the report goes to standard output by itself.
+    ClearCrashRestore();
+    RemoveFaultHandlers();
+    const ReportBytes report = FatalReport(OutOfMemoryError());
+    try {
+      ReportStream(STDOUT_FILENO)(report);
+    } catch (const std::bad_alloc&) {
+      // Not even the terminal's character set could be had.
+      WriteAllIgnoringFailure(STDOUT_FILENO, report);
+    }
+    return 1;
+  }
 }
 
 }  // namespace classno

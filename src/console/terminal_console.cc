@@ -104,8 +104,9 @@ void TerminalConsole::GiveBack() {
 
 void TerminalConsole::Restore() {
   if (restored_) return;
-  if (!suspended_) GiveBack();
+  // Once, even when giving back fails half-way (out of memory).
   restored_ = true;
+  if (!suspended_) GiveBack();
 }
 
 void TerminalConsole::Suspend() {

@@ -82,7 +82,7 @@ TEST(FatalReport, BytesOfTheReport) {
       {{0x9800, {0x1234, 0x5678}}, "\r\nMS-DOS 2.10 \x88\xc8\x8d\x7e\x82\xaa\x95\x4b\x97\x76\x82\xc5\x82\xb7\r\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FatalReport(c.error), c.expected) << c.error.code;
+    EXPECT_EQ(FatalReport(c.error).View(), c.expected) << c.error.code;
   }
 }
 
