@@ -26,8 +26,10 @@ const std::string kPressAnyKeyUtf8 = "何かキーを押してください";
 class TmuxPane {
  public:
   // `redirection` follows the program's command in the script ("> file",
-  // "| cat").
-  explicit TmuxPane(const std::string& redirection = "") {
+  // "| cat"); `environment` (NAME=value ...) is added to the pane's.
+  explicit TmuxPane(const std::string& redirection = "",
+                    const std::string& program = CLASSNO_BINARY,
+                    const std::string& environment = "") {
     // The program runs as a job of its own (set -m), as from an interactive
     // shell, so that a stop signal stops it; after a stop the script waits
     // for the test's word and continues it with fg.
@@ -38,7 +40,7 @@ class TmuxPane {
         // unless it has a trap.
         "trap : INT QUIT; "
         "set -m; "
-        "sh -c 'echo $$ > " + server_.Path("pid") + "; exec \"$0\"' " + CLASSNO_BINARY + " " +
+        "sh -c 'echo $$ > " + server_.Path("pid") + "; exec \"$0\"' " + program + " " +
         redirection + "; "
         "s=$?; "
         "while [ $s = 148 ]; do "
@@ -52,7 +54,8 @@ class TmuxPane {
         "mv " + server_.Path("status.tmp") + " " + server_.Path("status") + "; "
         "exec sleep 600";
     Tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
-          "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color sh -c '" + Escape(script) + "'"});
+          "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color " + environment + " sh -c '" +
+              Escape(script) + "'"});
   }
 
   std::string Tmux(const std::vector<std::string>& args) { return server_.Tmux(args); }
@@ -133,6 +136,28 @@ TEST_F(EndingsInTerminal, BreakAfterTypingShowsTheBreakAndPauses) {
   EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
   // The key was consumed, not shown.
   EXPECT_EQ(pane.Screen().find("x"), std::string::npos) << pane.Screen();
+}
+
+TEST_F(EndingsInTerminal, MemoryRunningOutIsShownThenThePause) {
+  // Every allocation fails from the tables of the class number on: the
+  // report, the pause and the giving back need none.
+  TmuxPane pane("", CLASSNO_FAILING_NEW_BINARY, "CLASSNO_TEST_FAIL_NEW_AT_LEAST=400000");
+  ASSERT_TRUE(pane.WaitForScreen("D=?")) << pane.Screen();
+  pane.Keys({"999983", "Enter"});
+  ASSERT_TRUE(pane.WaitForScreen(kPressAnyKeyUtf8)) << pane.Screen();
+  const std::vector<std::string> rows = TrimmedRows(pane.Screen());
+  std::size_t prime = 0;
+  while (prime < rows.size() && rows[prime] != "     prime") ++prime;
+  ASSERT_LT(prime + 6, rows.size()) << pane.Screen();
+  EXPECT_EQ(rows[prime - 4], "D=? 999983");
+  EXPECT_EQ(rows[prime + 3], "メモリが不足しています(ERR=7)");
+  EXPECT_EQ(rows[prime + 4].rfind("module=VELMORAX at address ", 0), 0u) << rows[prime + 4];
+  EXPECT_EQ(rows[prime + 6], kPressAnyKeyUtf8);
+  // A key after the pause's short wait.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  pane.Keys({"x"});
+  EXPECT_EQ(pane.Status(), "1");
+  EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
 }
 
 TEST_F(EndingsInTerminal, TerminationSignalGivesTheTerminalBack) {

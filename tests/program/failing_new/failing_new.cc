@@ -3,9 +3,10 @@
 // the tests can run out of memory at any allocation of the program.
 //
 // The environment says when:
-//   CLASSNO_TEST_FAIL_NEW_FROM=K       the K-th allocation (counted from
-//                                      the start of main's static set-up,
-//                                      K >= 1) fails;
+//   CLASSNO_TEST_FAIL_NEW_FROM=K       the K-th allocation fails (K >= 1;
+//                                      counted from the program's own
+//                                      static initialisation on, after the
+//                                      runtime libraries');
 //   CLASSNO_TEST_FAIL_NEW_AT_LEAST=B   the first request of B bytes or more
 //                                      fails.
 // Once one allocation has failed, every later one fails too: whatever the
