@@ -2,8 +2,9 @@
 // terminal's character set.
 //
 // The terminal's character set is the codeset of the locale (LC_ALL,
-// LC_CTYPE or LANG), and UTF-8 in the C and POSIX locales. Conversions go
-// through Unicode code points with iconv.
+// LC_CTYPE or LANG) when that is ASCII-compatible, and UTF-8 otherwise and
+// in the C and POSIX locales. Conversions go through Unicode code points
+// with iconv.
 //
 // Every cell of the screen gets a visible glyph, so no byte of a line ever
 // reaches the terminal as a control sequence:
@@ -15,7 +16,8 @@
 //   - a double-byte code without a character shows as the glyphs of its two
 //     bytes taken one by one (U+2426 for the lead byte).
 // These pictures are narrow in every terminal. A character set that lacks
-// them shows "?" instead.
+// them shows "?" instead, and so does one whose bytes for a character
+// would hold a control byte (0x00..0x1F, 0x7F): no glyph ever carries one.
 #ifndef CLASSNO_CONSOLE_CHARSET_H_
 #define CLASSNO_CONSOLE_CHARSET_H_
 
@@ -61,9 +63,17 @@ struct TypedCharacter {
 class Charset {
  public:
   // The codeset of the locale given by the environment (without changing the
-  // program's own locale); UTF-8 in the C and POSIX locales, or when the
-  // locale is not installed and its name gives no usable codeset.
+  // program's own locale), when it is ASCII-compatible; UTF-8 in the C and
+  // POSIX locales, for a codeset that is not ASCII-compatible (UTF-16,
+  // UTF-32, UTF-7, EBCDIC, ...), or when the locale is not installed and
+  // its name gives no usable codeset.
   static std::string LocaleCodeset();
+
+  // Whether `codeset` (an iconv name) writes every ASCII character, the
+  // control characters included, as the one byte of the same value (so the
+  // terminal reads the program's control sequences as they are meant, and
+  // ASCII text as ASCII).
+  static bool AsciiCompatible(const std::string& codeset);
 
   // Converts between code page 932 and `codeset` (an iconv name). Without
   // the converters (Ok() false) only ASCII is shown and typed.
