@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/fixed_bytes.h"
+
 namespace classno {
 namespace {
 
@@ -149,16 +151,19 @@ std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, const ConsoleSetUpO
 
 void ConsoleRestore(Terminal& terminal, const Screen& screen, const Renderer& renderer,
                     TerminalKind kind) {
-  std::string out = ansi::kResetScrollRegion;
+  // Gathered without allocating: memory may have run out.
+  FixedBytes<128> out;
+  out.Append(ansi::kResetScrollRegion);
   if (renderer.Drawn()) {
-    out += ansi::MoveTo(screen.Height(), 1);
-    out += ansi::kEraseLine;
+    out.Append(ansi::MoveTo(screen.Height(), 1));
+    out.Append(ansi::kEraseLine);
   }
   const WindowSize size = terminal.Size();
-  out += renderer.OutputPositionSequence(screen, size.columns > 0 ? size.columns : screen.Width());
-  out += ansi::DefaultCursorShape(kind);
-  out += ansi::kShowCursor;
-  out += ansi::kBracketedPasteOff;
+  out.Append(
+      renderer.OutputPositionSequence(screen, size.columns > 0 ? size.columns : screen.Width()));
+  out.Append(ansi::DefaultCursorShape(kind));
+  out.Append(ansi::kShowCursor);
+  out.Append(ansi::kBracketedPasteOff);
   terminal.Write(out);
   terminal.RestoreModes();
 }

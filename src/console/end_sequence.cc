@@ -21,12 +21,6 @@ constexpr std::uint16_t kStartUpFailureClass = 0x9800;
 
 }  // namespace
 
-void ReportBytes::Append(Text bytes) {
-  const std::size_t count = std::min(bytes.size(), kCapacity - size_);
-  std::copy_n(bytes.data(), count, bytes_.data() + size_);
-  size_ += count;
-}
-
 // The longest report: both line ends of the message's line, the longest
 // message, the location line and the last line end.
 static_assert(3 * kLineEndBytes.size() + kMaxMessageBytes + kModuleLabel.size() +

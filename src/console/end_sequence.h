@@ -7,41 +7,28 @@
 // direct output: on the screen when standard output is the terminal, as
 // bytes to standard output when it is redirected.
 //
-// Memory may have run out when an ending begins. The report and the pause
-// need none (only a screen that must be drawn anew, after a resize, say,
-// may), and the console's restoration has a way that needs none. A step
-// that runs out of memory all the same is left off; the steps after it
-// still run.
+// Memory may have run out when an ending begins. The report, the pause and
+// the console's restoration need none; only a screen that must be drawn
+// anew (after a resize, say) may, and the restoration then has a way that
+// needs none. A step that runs out of memory all the same is left off; the
+// steps after it still run.
 #ifndef CLASSNO_CONSOLE_END_SEQUENCE_H_
 #define CLASSNO_CONSOLE_END_SEQUENCE_H_
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "console/console.h"
 #include "console/errors.h"
+#include "console/fixed_bytes.h"
 #include "console/text.h"
 
 namespace classno {
 
-// The bytes of a report, kept in the object itself: making and writing a
-// report needs no memory (the report of memory that ran out included).
-class ReportBytes {
- public:
-  static constexpr std::size_t kCapacity = 128;
-
-  // Requires: room for `bytes` (a report always has it).
-  void Append(Text bytes);
-  Text View() const { return Text(bytes_.data(), size_); }
-  operator Text() const { return View(); }
-
- private:
-  std::array<char, kCapacity> bytes_{};
-  std::size_t size_ = 0;
-};
+// The bytes of a report: making and writing one needs no memory (the
+// report of memory that ran out included).
+using ReportBytes = FixedBytes<128>;
 
 // The bytes of the report of a fatal run-time error: CR LF, the message
 // (for a numbered error without a text of its own, 未定義のエラーが発生しま

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +15,7 @@
 #include "console/charset.h"
 #include "console/fault_handlers.h"
 #include "console/fd_streams.h"
+#include "console/fixed_bytes.h"
 #include "console/messages.h"
 #include "console/redirected_keys.h"
 #include "console/renderer.h"
@@ -57,25 +56,27 @@ void HoldMissingStandardDescriptors() {
   }
 }
 
+// Writes report bytes to the terminal `fd` in its character set, ignoring
+// failures; needs no memory.
+void WriteConverted(int fd, const Charset& charset, Text bytes) {
+  FixedBytes<1024> shown;
+  charset.ForEachGlyph(bytes, true, [&](std::string_view glyph) {
+    if (shown.Size() + glyph.size() > shown.kCapacity) {
+      WriteAllIgnoringFailure(fd, shown);
+      shown.Clear();
+    }
+    shown.Append(glyph);
+  });
+  WriteAllIgnoringFailure(fd, shown);
+}
+
 // Writes report bytes to `fd`, ignoring failures: converted to the
 // character set of a terminal there (made now, so that writing needs no
 // memory later), as bytes anywhere else.
 std::function<void(Text)> ReportStream(int fd) {
   if (::isatty(fd) != 1) return [fd](Text bytes) { WriteAllIgnoringFailure(fd, bytes); };
   auto charset = std::make_shared<const Charset>(Charset::LocaleCodeset());
-  return [fd, charset](Text bytes) {
-    std::array<char, 1024> shown;
-    std::size_t size = 0;
-    charset->ForEachGlyph(bytes, true, [&](std::string_view glyph) {
-      if (size + glyph.size() > shown.size()) {
-        WriteAllIgnoringFailure(fd, std::string_view(shown.data(), size));
-        size = 0;
-      }
-      std::copy(glyph.begin(), glyph.end(), shown.begin() + static_cast<std::ptrdiff_t>(size));
-      size += glyph.size();
-    });
-    WriteAllIgnoringFailure(fd, std::string_view(shown.data(), size));
-  };
+  return [fd, charset](Text bytes) { WriteConverted(fd, *charset, bytes); };
 }
 
 bool SameTerminal(int a, int b) {
@@ -225,8 +226,9 @@ int RunConsole(const std::function<void(Console&)>& main_loop) {
       try {
         terminal->Restore();
       } catch (const std::bad_alloc&) {
-        // No memory even for the restoration's few bytes: the one prepared
-        // for a crash gives the terminal back instead.
+        // Drawing the screen a last time ran out of memory (a resize was
+        // being followed, say): the restoration prepared for a crash gives
+        // the terminal back instead.
         ApplyCrashRestore();
       }
       ClearCrashRestore();
@@ -271,17 +273,21 @@ int StartUp(const std::function<void(Console&)>& main_loop) {
     return RunConsole(main_loop);
   } catch (const std::bad_alloc&) {
     // Memory ran out while the console was being set up, before an ending
-    // could take the report: what was set up was given back as it was
-    // unwound, and the report goes to standard output by itself.
+    // could take the report: a terminal taken over was given back as it was
+    // destroyed, and the report goes to standard output by itself.
     ClearCrashRestore();
     RemoveFaultHandlers();
     const ReportBytes report = FatalReport(OutOfMemoryError());
-    try {
-      ReportStream(STDOUT_FILENO)(report);
-    } catch (const std::bad_alloc&) {
-      // Not even the terminal's character set could be had.
-      WriteAllIgnoringFailure(STDOUT_FILENO, report);
+    bool converted = false;
+    if (::isatty(STDOUT_FILENO) == 1) {
+      try {
+        WriteConverted(STDOUT_FILENO, Charset(Charset::LocaleCodeset()), report);
+        converted = true;
+      } catch (const std::bad_alloc&) {
+        // Not even the name of the terminal's character set could be had.
+      }
     }
+    if (!converted) WriteAllIgnoringFailure(STDOUT_FILENO, report);
     return 1;
   }
 }
