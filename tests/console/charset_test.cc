@@ -235,8 +235,10 @@ TEST(CharsetTest, NoGlyphCarriesAControlByte) {
       }
     }
   }
-  // A set with the character but only behind a shift sequence.
-  EXPECT_EQ(Charset("ISO-2022-JP").Single(0x01).bytes, "?");
+  // Hiragana a, which ISO-2022-JP has only behind a shift sequence: no
+  // glyph, so its two bytes are shown one by one.
+  EXPECT_EQ(Charset("ISO-2022-JP").Double(0x82, 0xA0).bytes, "??");
+  // Even ASCII is not single bytes in UTF-16.
   EXPECT_EQ(Charset("UTF-16LE").Single('A').bytes, "?");
 }
 
