@@ -1,6 +1,7 @@
 #include "console/end_sequence.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 
 #include "runtime/messages.h"
@@ -8,9 +9,11 @@
 namespace classno {
 namespace {
 
-void AppendHex4(std::string& out, std::uint16_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+void AppendHex4(ReportBytes& out, std::uint16_t value) {
+  static constexpr Text kDigits = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    out.Append(kDigits.substr((value >> shift) & 0xF, 1));
+  }
 }
 
 // Start-up failures are reported without the location line.
@@ -18,19 +21,26 @@ constexpr std::uint16_t kStartUpFailureClass = 0x9800;
 
 }  // namespace
 
-std::string FatalReport(const RunTimeError& error) {
-  std::string report(kLineEndBytes);
-  report += ReportMessage(error.code);
+// The longest report: both line ends of the message's line, the longest
+// message, the location line and the last line end.
+static_assert(3 * kLineEndBytes.size() + kMaxMessageBytes + kModuleLabel.size() +
+                  kModuleName.size() + kAtAddress.size() + 9 <=
+              ReportBytes::kCapacity);
+
+ReportBytes FatalReport(const RunTimeError& error) {
+  ReportBytes report;
+  report.Append(kLineEndBytes);
+  report.Append(ReportMessage(error.code));
   if (error.code < kStartUpFailureClass) {
-    report += kLineEndBytes;
-    report += kModuleLabel;
-    report += kModuleName;
-    report += kAtAddress;
+    report.Append(kLineEndBytes);
+    report.Append(kModuleLabel);
+    report.Append(kModuleName);
+    report.Append(kAtAddress);
     AppendHex4(report, error.address.segment);
-    report += ':';
+    report.Append(":");
     AppendHex4(report, error.address.offset);
   }
-  report += kLineEndBytes;
+  report.Append(kLineEndBytes);
   return report;
 }
 
@@ -40,6 +50,8 @@ int Ending::NormalEnd() {
     devices_.console->Flush();
   } catch (const RunTimeError& failure) {
     return FatalError(failure);
+  } catch (const std::bad_alloc&) {
+    return FatalError(OutOfMemoryError());
   }
   return EndSequence(0);
 }
@@ -52,6 +64,8 @@ int Ending::BreakStop() {
     devices_.console->Flush();
   } catch (const RunTimeError& failure) {
     return FatalError(failure);
+  } catch (const std::bad_alloc&) {
+    return FatalError(OutOfMemoryError());
   }
   return EndSequence(0);
 }
@@ -66,6 +80,10 @@ int Ending::FatalError(const RunTimeError& error) {
     // report is not lost but written to standard error.
     if (devices_.discard_output) devices_.discard_output();
     ReportOnErrorStream(error, failure);
+  } catch (const std::bad_alloc&) {
+    // Drawing it on the screen needed memory that is not there (nothing on
+    // the way of a report allocates but a screen that must be drawn anew):
+    // the ending goes on without it.
   }
   return EndSequence(1);
 }
@@ -81,6 +99,8 @@ int Ending::EndSequence(int exit_code) {
     } catch (const RunTimeError&) {
       // The terminal failed while the pause was shown: there is nobody left
       // to press a key.
+    } catch (const std::bad_alloc&) {
+      // Reading the key ran out of memory: the pause ends here.
     }
   }
   RestoreConsole();
@@ -113,9 +133,14 @@ void Ending::WriteDirect(Text bytes) { devices_.console->WriteDirect(bytes); }
 
 void Ending::ReportOnErrorStream(const RunTimeError& error, const RunTimeError& failure) {
   if (!devices_.write_error_stream) return;
-  devices_.write_error_stream(FatalReport(error));
-  // The report could not be written where it belonged: say why.
-  if (failure.code != error.code) devices_.write_error_stream(FatalReport(failure));
+  try {
+    devices_.write_error_stream(FatalReport(error));
+    // The report could not be written where it belonged: say why.
+    if (failure.code != error.code) devices_.write_error_stream(FatalReport(failure));
+  } catch (const std::bad_alloc&) {
+    // Standard error is the terminal's screen, and drawing it ran out of
+    // memory.
+  }
 }
 
 void Ending::RestoreConsole() {
@@ -133,6 +158,9 @@ void Ending::RestoreConsole() {
   } catch (const RunTimeError&) {
     // A terminal that can no longer be written cannot be given anything
     // back.
+  } catch (const std::bad_alloc&) {
+    // The restoration has its own way without memory (console_restore);
+    // nothing more can be done here.
   }
 }
 

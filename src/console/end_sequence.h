@@ -6,6 +6,12 @@
 // console is given back. The texts of the endings go out as the console's
 // direct output: on the screen when standard output is the terminal, as
 // bytes to standard output when it is redirected.
+//
+// Memory may have run out when an ending begins. The report, the pause and
+// the console's restoration need none; only a screen that must be drawn
+// anew (after a resize, say) may, and the restoration then has a way that
+// needs none. A step that runs out of memory all the same is left off; the
+// steps after it still run.
 #ifndef CLASSNO_CONSOLE_END_SEQUENCE_H_
 #define CLASSNO_CONSOLE_END_SEQUENCE_H_
 
@@ -15,15 +21,20 @@
 
 #include "console/console.h"
 #include "runtime/errors.h"
+#include "runtime/fixed_bytes.h"
 #include "runtime/text.h"
 
 namespace classno {
+
+// The bytes of a report: making and writing one needs no memory (the
+// report of memory that ran out included).
+using ReportBytes = FixedBytes<128>;
 
 // The bytes of the report of a fatal run-time error: CR LF, the message
 // (for a numbered error without a text of its own, 未定義のエラーが発生しま
 // した(ERR=??)), and below the start-up failures (class 0x98) the location
 // line "module=VELMORAX at address SSSS:OOOO"; then CR LF.
-std::string FatalReport(const RunTimeError& error);
+ReportBytes FatalReport(const RunTimeError& error);
 
 struct EndingDevices {
   Console* console = nullptr;
@@ -34,7 +45,8 @@ struct EndingDevices {
   std::function<void()> discard_output;
   // The short wait of the pause, before its key is read.
   std::function<void()> pause_wait;
-  // Gives the console back; empty when nothing was taken over.
+  // Gives the console back; empty when nothing was taken over. Gives it
+  // back without memory when there is none to be had.
   std::function<void()> console_restore;
 };
 

@@ -70,11 +70,30 @@ std::string NormalisedCodeset(std::string name) {
   return name;
 }
 
-bool Usable(const std::string& codeset) {
-  const iconv_t converter = ::iconv_open(kUcs, codeset.c_str());
-  if (converter == kNoConverter) return false;
-  ::iconv_close(converter);
-  return true;
+// The codeset that the locale names: from the locale when it is installed
+// ("" for the C and POSIX locales, which name plain ASCII), else from its
+// name (language_territory.codeset@modifier); "" when there is none.
+std::string NamedCodeset() {
+  std::string codeset;
+  if (locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+      locale != static_cast<locale_t>(nullptr)) {
+    codeset = ::nl_langinfo_l(CODESET, locale);
+    ::freelocale(locale);
+    if (codeset == "ANSI_X3.4-1968") codeset.clear();
+    return codeset;
+  }
+  std::string name;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  if (const std::size_t dot = name.find('.'); dot != std::string::npos) {
+    codeset = NormalisedCodeset(name.substr(dot + 1, name.find('@', dot) - dot - 1));
+  }
+  return codeset;
 }
 
 }  // namespace
@@ -90,30 +109,32 @@ bool SurelyWide(char32_t point) {
 }
 
 std::string Charset::LocaleCodeset() {
-  if (locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-      locale != static_cast<locale_t>(nullptr)) {
-    std::string codeset = ::nl_langinfo_l(CODESET, locale);
-    ::freelocale(locale);
-    // The C and POSIX locales name plain ASCII; their terminals speak UTF-8.
-    if (codeset.empty() || codeset == "ANSI_X3.4-1968") return "UTF-8";
-    return codeset;
-  }
-  // The locale is not installed: its name may still tell the codeset
-  // (language_territory.codeset@modifier).
-  std::string name;
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') {
-      name = value;
-      break;
-    }
-  }
-  const std::size_t dot = name.find('.');
-  if (dot != std::string::npos) {
-    std::string codeset = NormalisedCodeset(name.substr(dot + 1, name.find('@', dot) - dot - 1));
-    if (!codeset.empty() && Usable(codeset)) return codeset;
-  }
+  // The C and POSIX locales name plain ASCII; their terminals speak UTF-8.
+  // So does the terminal of a locale whose codeset is no terminal's (its
+  // ASCII is not single bytes of the same values): the program's control
+  // sequences and every glyph would carry other bytes than meant, control
+  // bytes among them.
+  const std::string codeset = NamedCodeset();
+  if (!codeset.empty() && AsciiCompatible(codeset)) return codeset;
   return "UTF-8";
+}
+
+bool Charset::AsciiCompatible(const std::string& codeset) {
+  const iconv_t converter = ::iconv_open(codeset.c_str(), kUcs);
+  if (converter == kNoConverter) return false;
+  bool compatible = true;
+  for (char32_t point = 0; point < 0x80 && compatible; ++point) {
+    char in[4];
+    PutUcs(point, in);
+    char out[16];
+    // Each character alone, from the initial state: a codeset that puts a
+    // byte-order mark or a shift sequence first fails here too.
+    const Converted converted = Convert(converter, in, sizeof in, out, sizeof out);
+    compatible = converted.error == 0 && converted.produced == 1 &&
+                 static_cast<unsigned char>(out[0]) == point;
+  }
+  ::iconv_close(converter);
+  return compatible;
 }
 
 Charset::Charset(const std::string& codeset) : utf8_(NormalisedCodeset(codeset) == "UTF-8") {
@@ -160,6 +181,12 @@ std::optional<std::string> Charset::Encode(char32_t point) const {
   char out[16];
   const Converted converted = Convert(ucs_to_terminal_, in, sizeof in, out, sizeof out);
   if (converted.error != 0 || converted.produced == 0) return std::nullopt;
+  // Bytes that the terminal would obey rather than show (a shift sequence's
+  // ESC, say): the terminal's character set has no glyph for the character.
+  for (std::size_t i = 0; i < converted.produced; ++i) {
+    const auto byte = static_cast<unsigned char>(out[i]);
+    if (byte < 0x20 || byte == 0x7F) return std::nullopt;
+  }
   return std::string(out, converted.produced);
 }
 
@@ -181,9 +208,7 @@ Glyph Charset::MakeSingle(std::uint8_t byte) const {
   return {"?", true};
 }
 
-const Glyph& Charset::Double(std::uint8_t lead, std::uint8_t trail) const {
-  const auto key = static_cast<std::uint16_t>((lead << 8) | trail);
-  if (auto found = doubles_.find(key); found != doubles_.end()) return found->second;
+Glyph Charset::Double(std::uint8_t lead, std::uint8_t trail) const {
   const std::uint8_t bytes[2] = {lead, trail};
   Glyph glyph;
   const std::optional<char32_t> point = ToCodePoint(bytes, 2);
@@ -198,7 +223,7 @@ const Glyph& Charset::Double(std::uint8_t lead, std::uint8_t trail) const {
     glyph.width_certain = singles_[lead].width_certain && singles_[trail].width_certain;
     glyph.split = true;
   }
-  return doubles_.emplace(key, std::move(glyph)).first->second;
+  return glyph;
 }
 
 TypedCharacter Charset::Decode(std::string_view bytes) const {

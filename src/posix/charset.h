@@ -2,8 +2,9 @@
 // terminal's character set.
 //
 // The terminal's character set is the codeset of the locale (LC_ALL,
-// LC_CTYPE or LANG), and UTF-8 in the C and POSIX locales. Conversions go
-// through Unicode code points with iconv.
+// LC_CTYPE or LANG) when that is ASCII-compatible, and UTF-8 otherwise and
+// in the C and POSIX locales. Conversions go through Unicode code points
+// with iconv.
 //
 // Every cell of the screen gets a visible glyph, so no byte of a line ever
 // reaches the terminal as a control sequence:
@@ -15,7 +16,8 @@
 //   - a double-byte code without a character shows as the glyphs of its two
 //     bytes taken one by one (U+2426 for the lead byte).
 // These pictures are narrow in every terminal. A character set that lacks
-// them shows "?" instead.
+// them shows "?" instead, and so does one whose bytes for a character
+// would hold a control byte (0x00..0x1F, 0x7F): no glyph ever carries one.
 #ifndef CLASSNO_POSIX_CHARSET_H_
 #define CLASSNO_POSIX_CHARSET_H_
 
@@ -27,7 +29,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+
+#include "runtime/text.h"
 
 namespace classno {
 
@@ -60,9 +63,17 @@ struct TypedCharacter {
 class Charset {
  public:
   // The codeset of the locale given by the environment (without changing the
-  // program's own locale); UTF-8 in the C and POSIX locales, or when the
-  // locale is not installed and its name gives no usable codeset.
+  // program's own locale), when it is ASCII-compatible; UTF-8 in the C and
+  // POSIX locales, for a codeset that is not ASCII-compatible (UTF-16,
+  // UTF-32, UTF-7, EBCDIC, ...), or when the locale is not installed and
+  // its name gives no usable codeset.
   static std::string LocaleCodeset();
+
+  // Whether `codeset` (an iconv name) writes every ASCII character, the
+  // control characters included, as the one byte of the same value (so the
+  // terminal reads the program's control sequences as they are meant, and
+  // ASCII text as ASCII).
+  static bool AsciiCompatible(const std::string& codeset);
 
   // Converts between code page 932 and `codeset` (an iconv name). Without
   // the converters (Ok() false) only ASCII is shown and typed.
@@ -76,8 +87,29 @@ class Charset {
 
   // The glyph of a single-byte cell.
   const Glyph& Single(std::uint8_t byte) const { return singles_[byte]; }
-  // The glyph of a double-byte cell (both halves together).
-  const Glyph& Double(std::uint8_t lead, std::uint8_t trail) const;
+  // The glyph of a double-byte cell (both halves together). Made anew on
+  // every call, without allocating (a glyph's few bytes fit in the string's
+  // own storage), so drawing a report needs no memory.
+  Glyph Double(std::uint8_t lead, std::uint8_t trail) const;
+
+  // Shift-JIS `text` as the terminal is sent it: `put` receives the bytes
+  // of one glyph at a time (a std::string_view), a lead byte and the byte
+  // after it as one double-byte glyph; with `line_ends_act`, a CR or LF of
+  // the text as itself instead of its glyph, so it keeps its effect. Needs
+  // no memory.
+  template <typename Put>
+  void ForEachGlyph(std::string_view text, bool line_ends_act, Put&& put) const {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<std::uint8_t>(text[i]);
+      if (line_ends_act && (byte == '\r' || byte == '\n')) {
+        put(text.substr(i, 1));
+      } else if (IsLeadByte(byte) && i + 1 < text.size()) {
+        put(std::string_view(Double(byte, static_cast<std::uint8_t>(text[++i])).bytes));
+      } else {
+        put(std::string_view(Single(byte).bytes));
+      }
+    }
+  }
 
   // Decodes the character that begins `bytes` (bytes[0] >= 0x80; the bytes
   // below 0x80 are ASCII and the key decoding handles them). Requires a
@@ -100,7 +132,6 @@ class Charset {
   iconv_t ucs_to_terminal_ = reinterpret_cast<iconv_t>(-1);
   iconv_t terminal_to_ucs_ = reinterpret_cast<iconv_t>(-1);
   std::array<Glyph, 256> singles_{};
-  mutable std::unordered_map<std::uint16_t, Glyph> doubles_;
 };
 
 // Whether a terminal draws `point` two cells wide everywhere (the wide and

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "runtime/fixed_bytes.h"
+
 namespace classno {
 namespace {
 
@@ -196,17 +198,18 @@ std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& chang
 
 void ConsoleRestore(Terminal& terminal, RestoreStack& changes, const Screen& screen,
                     const Renderer& renderer, bool at_cursor) {
-  std::string leave;
+  // Gathered without allocating: memory may have run out.
+  FixedBytes<64> leave;
   if (renderer.Drawn()) {
-    leave += ansi::MoveTo(screen.Height(), 1);
-    leave += ansi::kEraseLine;
+    leave.Append(ansi::MoveTo(screen.Height(), 1));
+    leave.Append(ansi::kEraseLine);
   }
   if (at_cursor) {
-    leave += ansi::MoveTo(screen.CursorRow(), screen.CursorColumn());
+    leave.Append(ansi::MoveTo(screen.CursorRow(), screen.CursorColumn()));
   } else {
     const WindowSize size = terminal.Size();
-    leave +=
-        renderer.OutputPositionSequence(screen, size.columns > 0 ? size.columns : screen.Width());
+    leave.Append(
+        renderer.OutputPositionSequence(screen, size.columns > 0 ? size.columns : screen.Width()));
   }
   changes.Undo(leave);
 }

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace classno {
 namespace {
@@ -96,6 +98,19 @@ void SetCrashRestore(int fd, const termios& modes, std::string_view bytes) {
   std::memcpy(crash_restore.bytes, bytes.data(), crash_restore.length);
   std::atomic_signal_fence(std::memory_order_release);
   crash_restore.armed = 1;
+}
+
+void ApplyCrashRestore() {
+  if (!crash_restore.armed) return;
+  std::string_view bytes(crash_restore.bytes, crash_restore.length);
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(crash_restore.fd, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  while (::tcsetattr(crash_restore.fd, TCSADRAIN, &crash_restore.modes) != 0 && errno == EINTR) {
+  }
 }
 
 void ClearCrashRestore() {

@@ -29,6 +29,11 @@ void RemoveFaultHandlers();
 inline constexpr std::size_t kCrashBytesCapacity = 256;
 void SetCrashRestore(int fd, const termios& modes, std::string_view bytes);
 void ClearCrashRestore();
+// Does to the terminal what a crash would, from the main flow (the modes set
+// once the bytes have gone out): the restoration of an ending that has no
+// memory left for its own. Needs none. Nothing while no crash restore is
+// set.
+void ApplyCrashRestore();
 
 }  // namespace classno
 

@@ -47,9 +47,18 @@ std::size_t FdInput::Read(std::uint8_t* buffer, std::size_t size) {
   }
 }
 
+FdOutput::FdOutput(int fd, Interruption interruption)
+    : fd_(fd), interruption_(std::move(interruption)) {
+  buffer_.reserve(kBufferSize);
+}
+
 void FdOutput::Write(std::string_view bytes) {
-  buffer_.append(bytes);
-  if (buffer_.size() >= kBufferSize) Flush();
+  while (!bytes.empty()) {
+    const std::size_t count = std::min(bytes.size(), kBufferSize - buffer_.size());
+    buffer_.append(bytes.substr(0, count));
+    bytes.remove_prefix(count);
+    if (buffer_.size() == kBufferSize) Flush();
+  }
 }
 
 void FdOutput::AwaitWritable() { Await(fd_, POLLOUT, interruption_); }

@@ -42,10 +42,13 @@ class FdInput : public ByteInput {
 // disk, 70 for a target that may not be written, 57 for any other failure
 // (a closed pipe, a broken device). After a failure nothing more is tried:
 // every later Flush raises the same error at once.
+//
+// The buffer is allocated once, here, and never grows (a full buffer is
+// flushed), so writing needs no memory: the report of memory that ran out
+// goes this way, after the output queued before it.
 class FdOutput : public ByteOutput {
  public:
-  explicit FdOutput(int fd, Interruption interruption = {})
-      : fd_(fd), interruption_(std::move(interruption)) {}
+  explicit FdOutput(int fd, Interruption interruption = {});
   void Write(std::string_view bytes) override;
   void Flush() override;
   // Drops whatever is queued.

@@ -43,7 +43,9 @@ constexpr int kLabelCount = 10;
 }  // namespace
 
 Renderer::Renderer(Terminal& terminal, const Charset& charset, TerminalKind kind, int height)
-    : terminal_(terminal), charset_(charset), kind_(kind), height_(height) {}
+    : terminal_(terminal), charset_(charset), kind_(kind), height_(height) {
+  out_.reserve(kReservedOutput);
+}
 
 void Renderer::Invalidate(int height) {
   height_ = height;

@@ -92,6 +92,11 @@ class Renderer {
   void DrawDouble(std::uint8_t lead, std::uint8_t trail, int row, int column);
   void DrawLabels(int width, int row);
 
+  // The bytes of one Refresh are gathered in out_, whose room is taken at
+  // the start: a Refresh that draws no more than a few screens' worth (the
+  // report of memory that ran out, say) needs no memory.
+  static constexpr std::size_t kReservedOutput = 64 * 1024;
+
   Terminal& terminal_;
   const Charset& charset_;
   TerminalKind kind_;

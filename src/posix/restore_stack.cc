@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "posix/fault_handlers.h"
+#include "runtime/fixed_bytes.h"
 
 namespace classno {
 
@@ -46,8 +47,10 @@ void RestoreStack::Undo(std::string_view leave) {
   if (!active_) return;
   active_ = false;
   ClearCrashRestore();
-  std::string bytes = UndoBytes();
-  bytes += leave;
+  // Gathered without allocating: memory may have run out.
+  FixedBytes<kUndoCapacity> bytes;
+  for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) bytes.Append(entry->undo);
+  bytes.Append(leave);
   terminal_.Write(bytes);
   // The modes come back last, once every sequence has gone out.
   terminal_.RestoreModes();

@@ -15,6 +15,7 @@
 #ifndef CLASSNO_POSIX_RESTORE_STACK_H_
 #define CLASSNO_POSIX_RESTORE_STACK_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,7 +52,9 @@ class RestoreStack {
   const std::string& Push(Change change, std::string make, std::string undo);
 
   // Gives the terminal back: the undos, most recent first, then `leave`, in
-  // one write; then the modes. Nothing when it is given back already.
+  // one write; then the modes. Nothing when it is given back already. It
+  // allocates nothing; what goes beyond kUndoCapacity bytes is cut off.
+  static constexpr std::size_t kUndoCapacity = 256;
   void Undo(std::string_view leave);
   // Takes the terminal over again after Undo: raw mode, then every change
   // in the order it was first made, in one write.

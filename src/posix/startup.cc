@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "console/output_sink.h"
@@ -21,6 +22,7 @@
 #include "posix/stop_signals.h"
 #include "posix/terminal.h"
 #include "posix/terminal_console.h"
+#include "runtime/fixed_bytes.h"
 #include "runtime/messages.h"
 
 extern char** environ;
@@ -55,24 +57,27 @@ void HoldMissingStandardDescriptors() {
   }
 }
 
-void WriteErrorStream(Text bytes) { WriteAllIgnoringFailure(STDERR_FILENO, bytes); }
-
-// Shift-JIS text in a terminal's character set; a control byte shows as a
-// visible glyph, except CR and LF when `line_ends_act` (they keep their
-// effect).
-std::string TerminalText(const Charset& charset, Text text, bool line_ends_act) {
-  std::string shown;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<std::uint8_t>(text[i]);
-    if (line_ends_act && (byte == '\r' || byte == '\n')) {
-      shown += static_cast<char>(byte);
-    } else if (IsLeadByte(byte) && i + 1 < text.size()) {
-      shown += charset.Double(byte, static_cast<std::uint8_t>(text[++i])).bytes;
-    } else {
-      shown += charset.Single(byte).bytes;
+// Writes report bytes to the terminal `fd` in its character set, ignoring
+// failures; needs no memory.
+void WriteConverted(int fd, const Charset& charset, Text bytes) {
+  FixedBytes<1024> shown;
+  charset.ForEachGlyph(bytes, true, [&](std::string_view glyph) {
+    if (shown.Size() + glyph.size() > shown.kCapacity) {
+      WriteAllIgnoringFailure(fd, shown);
+      shown.Clear();
     }
-  }
-  return shown;
+    shown.Append(glyph);
+  });
+  WriteAllIgnoringFailure(fd, shown);
+}
+
+// Writes report bytes to `fd`, ignoring failures: converted to the
+// character set of a terminal there (made now, so that writing needs no
+// memory later), as bytes anywhere else.
+std::function<void(Text)> ReportStream(int fd) {
+  if (::isatty(fd) != 1) return [fd](Text bytes) { WriteAllIgnoringFailure(fd, bytes); };
+  auto charset = std::make_shared<const Charset>(Charset::LocaleCodeset());
+  return [fd, charset](Text bytes) { WriteConverted(fd, *charset, bytes); };
 }
 
 // Standard error, for the report that standard output could not take: on
@@ -85,13 +90,7 @@ std::function<void(Text)> ErrorStream(TerminalConsole* terminal) {
       terminal->Refresh();
     };
   }
-  if (::isatty(STDERR_FILENO) == 1) {
-    return [](Text bytes) {
-      const Charset charset(Charset::LocaleCodeset());
-      WriteErrorStream(TerminalText(charset, bytes, true));
-    };
-  }
-  return WriteErrorStream;
+  return ReportStream(STDERR_FILENO);
 }
 
 // The short wait of the pause, so that a key still held down from typing
@@ -110,7 +109,8 @@ void EchoNo87() {
   FdOutput output(STDOUT_FILENO);
   if (::isatty(STDOUT_FILENO) == 1) {
     // The value's own CR and LF bytes are shown, not obeyed.
-    output.Write(TerminalText(Charset(Charset::LocaleCodeset()), *echo, false));
+    const Charset charset(Charset::LocaleCodeset());
+    charset.ForEachGlyph(*echo, false, [&output](std::string_view glyph) { output.Write(glyph); });
   } else {
     output.Write(*echo);
   }
@@ -134,7 +134,10 @@ std::optional<std::string> No87Echo(const char* const* environment) {
   return std::nullopt;
 }
 
-int StartUp(const std::function<void(Console&)>& main_loop) {
+namespace {
+
+// StartUp but for memory that runs out before the ending is ready.
+int RunConsole(const std::function<void(Console&)>& main_loop) {
   // Every variable of the program starts at 0: the console's are members
   // of the objects built here, the calculator's of the one main_loop builds.
   HoldMissingStandardDescriptors();
@@ -193,7 +196,17 @@ int StartUp(const std::function<void(Console&)>& main_loop) {
                                  input_redirected, output_redirected, refresh});
   std::function<void()> restore;
   if (terminal != nullptr) {
-    restore = [&terminal] { terminal->Restore(); };
+    restore = [&terminal] {
+      try {
+        terminal->Restore();
+      } catch (const std::bad_alloc&) {
+        // Drawing the screen a last time ran out of memory (a resize was
+        // being followed, say): the restoration prepared for a crash gives
+        // the terminal back instead.
+        ApplyCrashRestore();
+      }
+      ClearCrashRestore();
+    };
   }
   Ending ending(EndingDevices{&console, ErrorStream(terminal.get()),
                               [&output] { output.Discard(); }, PauseWait, restore});
@@ -210,6 +223,8 @@ int StartUp(const std::function<void(Console&)>& main_loop) {
         if (error.code == kBreakCode) return ending.BreakStop();
         if (error.code == kInputPastEnd && !input_redirected) ending.SetInputEnded();
         return ending.FatalError(error);
+      } catch (const std::bad_alloc&) {
+        return ending.FatalError(OutOfMemoryError());
       }
       return ending.NormalEnd();
     }();
@@ -223,6 +238,32 @@ int StartUp(const std::function<void(Console&)>& main_loop) {
   }
   RemoveFaultHandlers();
   return status;
+}
+
+}  // namespace
+
+int StartUp(const std::function<void(Console&)>& main_loop) {
+  try {
+    return RunConsole(main_loop);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out while the console was being set up, before an ending
+    // could take the report: a terminal taken over was given back as it was
+    // destroyed, and the report goes to standard output by itself.
+    ClearCrashRestore();
+    RemoveFaultHandlers();
+    const ReportBytes report = FatalReport(OutOfMemoryError());
+    bool converted = false;
+    if (::isatty(STDOUT_FILENO) == 1) {
+      try {
+        WriteConverted(STDOUT_FILENO, Charset(Charset::LocaleCodeset()), report);
+        converted = true;
+      } catch (const std::bad_alloc&) {
+        // Not even the name of the terminal's character set could be had.
+      }
+    }
+    if (!converted) WriteAllIgnoringFailure(STDOUT_FILENO, report);
+    return 1;
+  }
 }
 
 }  // namespace classno

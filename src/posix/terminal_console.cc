@@ -191,8 +191,9 @@ void TerminalConsole::GiveBack(bool for_a_stop) {
 
 void TerminalConsole::Restore() {
   if (restored_) return;
-  if (!suspended_) GiveBack(false);
+  // Once, even when giving back fails half-way (out of memory).
   restored_ = true;
+  if (!suspended_) GiveBack(false);
 }
 
 void TerminalConsole::Suspend() {

@@ -22,6 +22,10 @@ CodeAddress CodeAddressOf(std::string_view file, std::uint_least32_t line) {
   return CodeAddress{segment, offset};
 }
 
+RunTimeError OutOfMemoryError(const SourcePlace& where) {
+  return RunTimeError{kOutOfMemory, CodeAddressOf(where)};
+}
+
 void RaiseError(std::uint16_t code, const SourcePlace& where) {
   throw RunTimeError{code, CodeAddressOf(where)};
 }

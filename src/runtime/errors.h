@@ -4,6 +4,8 @@
 // the program's own code that raised it. The numeric input catches the errors
 // of the conversion of a typed line and asks again; every other RunTimeError
 // travels to the top, where the report is written and the program ends.
+// A failed allocation (std::bad_alloc) is caught at the top as well and
+// reported as error 7.
 // The only other thing thrown is a StopRequest, for a signal from outside.
 #ifndef CLASSNO_RUNTIME_ERRORS_H_
 #define CLASSNO_RUNTIME_ERRORS_H_
@@ -38,6 +40,7 @@ enum ErrorNumber : std::uint16_t {
   kSyntaxError = 2,          // 構文に誤りがあります
   kIllegalArgument = 5,      // 引数が許される範囲ではありません
   kOverflow = 6,             // 計算結果がオーバーフローしました
+  kOutOfMemory = 7,          // メモリが不足しています
   kDivisionByZero = 11,      // 0 で除算しました
   kTypeMismatch = 13,        // 変数,式の型が一致しません
   kDeviceTimeout = 24,       // デバイスから応答がありません
@@ -73,6 +76,12 @@ struct RunTimeError {
   std::uint16_t code = 0;
   CodeAddress address;
 };
+
+// Memory that ran out (a std::bad_alloc from any allocation, the standard
+// library's own included) is error 7. The allocation that failed has no
+// place in the program's code of its own, so the error names `where`: the
+// place that caught the failure, one fixed place for each part of the run.
+RunTimeError OutOfMemoryError(const SourcePlace& where = SourcePlace::current());
 
 // Never returns: throws RunTimeError{code, CodeAddressOf(where)}.
 [[noreturn]] void RaiseError(

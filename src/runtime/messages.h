@@ -3,6 +3,7 @@
 #ifndef CLASSNO_RUNTIME_MESSAGES_H_
 #define CLASSNO_RUNTIME_MESSAGES_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -47,6 +48,9 @@ inline constexpr Text kModuleLabel = "module=";
 inline constexpr Text kModuleName = "VELMORAX";
 inline constexpr Text kAtAddress = " at address ";
 inline constexpr Text kBreakText = "*Break*";
+
+// No message of the table is longer (a report is built in a fixed buffer).
+inline constexpr std::size_t kMaxMessageBytes = 64;
 
 // The message of an error code, looked up as the message table does: class 0
 // counts as class 0x10; the first entry whose key matches wins; a key that is

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -174,6 +175,71 @@ TEST_F(LocaleCodesetTest, FollowsTheEnvironment) {
     EXPECT_EQ(Charset::LocaleCodeset(), c.codeset);
     ::unsetenv(c.variable);
   }
+}
+
+TEST_F(LocaleCodesetTest, OnlyAnAsciiCompatibleCodesetIsTheTerminals) {
+  // The locale names the codeset (it is not installed); one whose ASCII is
+  // not the same single bytes gives way to UTF-8.
+  struct Case {
+    const char* codeset;
+    const char* chosen;
+  };
+  const Case cases[] = {
+      {"UTF-16LE", "UTF-8"},
+      {"UTF-16", "UTF-8"},  // a byte-order mark first
+      {"UCS-2", "UTF-8"},
+      {"UCS-4", "UTF-8"},
+      {"UTF-32", "UTF-8"},
+      {"UTF-7", "UTF-8"},   // "+" is written "+-"
+      {"IBM037", "UTF-8"},  // EBCDIC
+      {"ISO-8859-1", "ISO-8859-1"},
+      {"EUC-JP", "EUC-JP"},
+      {"SHIFT_JIS", "SHIFT_JIS"},
+      {"CP932", "CP932"},
+      {"GB18030", "GB18030"},
+      {"KOI8-R", "KOI8-R"},
+  };
+  for (const Case& c : cases) {
+    ::setenv("LANG", (std::string("xx_YY.") + c.codeset).c_str(), 1);
+    EXPECT_EQ(Charset::LocaleCodeset(), c.chosen) << c.codeset;
+    ::unsetenv("LANG");
+  }
+}
+
+TEST(CharsetTest, NoGlyphCarriesAControlByte) {
+  // Whatever the terminal's character set: a control byte's picture, a
+  // character, or "?" where the set has none that it could show (a set that
+  // would need a shift sequence, or whose ASCII is not single bytes).
+  const char* const codesets[] = {"UTF-8",    "EUC-JP", "ISO-8859-1", "CP932",
+                                  "ISO-2022-JP", "UTF-16LE", "UTF-16", "UCS-4",
+                                  "UTF-32",   "UTF-7",  "IBM037"};
+  const auto clean = [](const std::string& bytes) {
+    return std::none_of(bytes.begin(), bytes.end(), [](char c) {
+      const auto value = static_cast<unsigned char>(c);
+      return value < 0x20 || value == 0x7F;
+    });
+  };
+  for (const char* codeset : codesets) {
+    const Charset charset(codeset);
+    ASSERT_TRUE(charset.Ok()) << codeset;
+    for (int byte = 0; byte < 256; ++byte) {
+      const std::string& glyph = charset.Single(static_cast<std::uint8_t>(byte)).bytes;
+      EXPECT_TRUE(clean(glyph)) << codeset << " single " << byte;
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!IsLeadByte(static_cast<std::uint8_t>(lead))) continue;
+      for (int trail = 0; trail < 256; ++trail) {
+        const Glyph glyph =
+            charset.Double(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail));
+        EXPECT_TRUE(clean(glyph.bytes)) << codeset << " double " << lead << " " << trail;
+      }
+    }
+  }
+  // Hiragana a, which ISO-2022-JP has only behind a shift sequence: no
+  // glyph, so its two bytes are shown one by one.
+  EXPECT_EQ(Charset("ISO-2022-JP").Double(0x82, 0xA0).bytes, "??");
+  // Even ASCII is not single bytes in UTF-16.
+  EXPECT_EQ(Charset("UTF-16LE").Single('A').bytes, "?");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "posix/fault_handlers.h"
 #include "program/expected_texts.h"
 #include "runtime/errors.h"
+#include "runtime/messages.h"
 #include "runtime/real_arith.h"
 
 namespace classno {
@@ -39,6 +41,7 @@ namespace {
 
 using testing::kDiskFullText;
 using testing::kEndOfFileText;
+using testing::kOutOfMemoryText;
 using testing::kOverflowText;
 
 // The texts as their Shift-JIS bytes, written out here on their own.
@@ -78,11 +81,24 @@ TEST(FatalReport, BytesOfTheReport) {
        "\r\n" + kEndOfFileText + "\r\nmodule=VELMORAX at address BEEF:01A9\r\n"},
       // A number without a text of its own.
       {{8, {0x00FF, 0xF00D}}, "\r\n" + kUndefined + "\r\nmodule=VELMORAX at address 00FF:F00D\r\n"},
+      {OutOfMemoryError(SourcePlace::current("/x/src/console/startup.cc", 0x123)),
+       "\r\n" + kOutOfMemoryText + "\r\nmodule=VELMORAX at address " +
+           Hex4(CodeAddressOf("console/startup.cc", 0).segment) + ":0123\r\n"},
       // A start-up failure: no location line.
       {{0x9800, {0x1234, 0x5678}}, "\r\nMS-DOS 2.10 \x88\xc8\x8d\x7e\x82\xaa\x95\x4b\x97\x76\x82\xc5\x82\xb7\r\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FatalReport(c.error), c.expected) << c.error.code;
+    EXPECT_EQ(FatalReport(c.error).View(), c.expected) << c.error.code;
+  }
+}
+
+TEST(FatalReport, EveryNumberedReportIsWhole) {
+  // The report's buffer holds the longest message with its location line.
+  for (int number = 1; number <= 255; ++number) {
+    const auto code = static_cast<std::uint16_t>(number);
+    EXPECT_EQ(FatalReport(RunTimeError{code, {0xFFFF, 0xFFFF}}).View(),
+              Report(std::string(ReportMessage(code)), {0xFFFF, 0xFFFF}))
+        << number;
   }
 }
 
@@ -163,12 +179,18 @@ class EndingTest : public ::testing::Test {
     keys_.keys = {Key::Character('x')};
     console_.emplace(ConsoleDevices{&output_, &keys_, screen ? &*screen_ : nullptr,
                                     !screen || redirected == 'i', !screen || redirected == 'o',
-                                    [this] { log_.push_back("refresh"); }});
+                                    [this] { Step("refresh"); }});
     ending_.emplace(EndingDevices{&*console_, [this](Text bytes) { errors_.append(bytes); },
                                   [this] { log_.push_back("drop output"); },
                                   [this] { log_.push_back("short wait"); },
-                                  [this] { log_.push_back("restore"); }});
+                                  [this] { Step("restore"); }});
     return *ending_;
+  }
+  // Logs the step; it runs out of memory when it is the one named in
+  // out_of_memory_.
+  void Step(const std::string& name) {
+    log_.push_back(name);
+    if (name == out_of_memory_) throw std::bad_alloc();
   }
   // The screen's rows 1..rows, as shown.
   std::vector<std::string> Rows(int rows) const {
@@ -186,6 +208,7 @@ class EndingTest : public ::testing::Test {
   }
 
   std::vector<std::string> log_;
+  std::string out_of_memory_;
   FailingOutput output_;
   std::string errors_;
   LoggingKeys keys_{log_};
@@ -326,6 +349,39 @@ TEST_F(EndingTest, FailingStandardOutputSendsTheReportToStandardError) {
     EXPECT_EQ(errors_, c.errors) << c.name;
     EXPECT_NE(std::find(log_.begin(), log_.end(), "drop output"), log_.end()) << c.name;
     EXPECT_EQ(Events().back(), "restore") << c.name;
+  }
+}
+
+TEST_F(EndingTest, StepsThatRunOutOfMemoryAreLeftOff) {
+  struct Case {
+    const char* name;
+    std::string failing;  // the step that runs out of memory, every time it runs
+    std::function<int(Ending&)> end;
+    int status;
+    std::uint16_t error_code;
+    std::string shown;  // a row the screen shows
+  };
+  const Case cases[] = {
+      // Bringing the screen to the terminal fails: the normal end becomes
+      // error 7, whose report stays on the screen model.
+      {"normal end, drawing", "refresh", [](Ending& e) { return e.NormalEnd(); }, 1,
+       kOutOfMemory, kOutOfMemoryText},
+      {"report, drawing", "refresh",
+       [](Ending& e) { return e.FatalError(RunTimeError{kOverflow, {}}); }, 1, kOverflow,
+       kOverflowText},
+      {"break, giving back", "restore", [](Ending& e) { return e.BreakStop(); }, 0, kBreakCode,
+       kPressAnyKeyText},
+  };
+  for (const Case& c : cases) {
+    log_.clear();
+    out_of_memory_ = c.failing;
+    Ending& ending = MakeEnding(true);
+    EXPECT_EQ(c.end(ending), c.status) << c.name;
+    EXPECT_EQ(ending.ErrorCode(), c.error_code) << c.name;
+    const std::vector<std::string> rows = Rows(8);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), c.shown), rows.end()) << c.name;
+    // The console is given back all the same, once.
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "restore"), 1) << c.name;
   }
 }
 
@@ -478,6 +534,39 @@ TEST(FaultHandlers, CrashGivesTheTerminalItsModesBackThenDies) {
     ::close(master);
     ::close(slave);
   }
+}
+
+TEST(FaultHandlers, CrashRestoreFromTheMainFlow) {
+  // What an ending without memory for its own restoration uses.
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(slave, &before), 0);
+  termios raw = before;
+  ::cfmakeraw(&raw);
+  struct Case {
+    bool armed;
+    bool modes_back;
+    std::string bytes;
+  };
+  const Case cases[] = {{true, true, "\x1b[r\x1b[?25h"}, {false, false, ""}};
+  for (const Case& c : cases) {
+    SetCrashRestore(slave, before, "\x1b[r\x1b[?25h");
+    if (!c.armed) ClearCrashRestore();
+    ::tcsetattr(slave, TCSANOW, &raw);
+    ApplyCrashRestore();
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave, &after), 0);
+    EXPECT_EQ(SameModes(before, after), c.modes_back) << c.armed;
+    char bytes[64] = {};
+    const ssize_t count = ::read(master, bytes, sizeof bytes);
+    EXPECT_EQ(std::string(bytes, count > 0 ? static_cast<std::size_t>(count) : 0), c.bytes)
+        << c.armed;
+    ClearCrashRestore();
+  }
+  ::close(master);
+  ::close(slave);
 }
 
 // --- On a terminal -----------------------------------------------------------------

@@ -1,7 +1,8 @@
 // Every way the built program ends with its standard streams redirected:
 // the report of error 62, the break, failing output (a full device, a pipe
-// that closes early), signals from outside, and the NO87 echo before all
-// other output.
+// that closes early), signals from outside, memory that runs out (in the
+// test build whose allocations fail on cue, and under an address-space
+// limit), and the NO87 echo before all other output.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "program/expected_texts.h"
 #include "program/launcher.h"
 #include "program/program_runner.h"
+#include "program/tmux_server.h"
 
 namespace classno::testing {
 namespace {
@@ -262,6 +266,120 @@ TEST(Endings, No87EchoIsTheFirstOutput) {
     EXPECT_EQ(result.output.substr(0, c.first.size()), c.first) << c.environment[0];
     EXPECT_EQ(result.exit_status, 0) << c.environment[0];
   }
+}
+
+// --- Memory that runs out -----------------------------------------------------------
+
+const std::string kInputOf999983 = "999983\r0\r";
+// The whole run of that input, and its output up to where the tables of
+// the class number are made (the first large allocation after the prompt).
+const std::string kRunOf999983 = kCountLine + kBanner + "D=? 999983\r\n" +
+                                 Report("999983", "     prime\r\n", "1171") + kBanner +
+                                 "D=? 0\r\n";
+const std::string kUpToTheTables =
+    kCountLine + kBanner + "D=? 999983\r\n\r\nGrundzahl... 999983 \r\n\r\n     prime\r\n\r\n";
+
+// The program whose allocations fail as `cue` (an environment entry of the
+// test build's operator new) says.
+ProgramResult RunFailingNew(const std::string& input, const std::string& cue) {
+  return RunProgram(input, {}, {cue}, {CLASSNO_FAILING_NEW_BINARY});
+}
+
+// `output` is `before` and then the report of error 7; its address, or ""
+// when it is not.
+std::string OutOfMemoryAddress(const ProgramResult& result, const std::string& before) {
+  if (result.output.compare(0, before.size(), before) != 0) return "";
+  return AddressIn(result.output.substr(before.size()), kOutOfMemoryText);
+}
+
+TEST(Endings, MemoryRunningOutIsError7) {
+  struct Case {
+    const char* name;
+    std::string cue;
+    std::string input;
+    std::string before;  // the output before the report
+  };
+  const Case cases[] = {
+      // Everything typed and written before is out, the echo of the line
+      // included; nothing after the failure allocates.
+      {"the class number's tables", "CLASSNO_TEST_FAIL_NEW_AT_LEAST=400000", kInputOf999983,
+       kUpToTheTables},
+      {"the first allocation, before the console is ready", "CLASSNO_TEST_FAIL_NEW_FROM=1",
+       "0\r", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> addresses;
+    for (int run = 0; run < 2; ++run) {
+      const ProgramResult result = RunFailingNew(c.input, c.cue);
+      addresses.push_back(OutOfMemoryAddress(result, c.before));
+      EXPECT_NE(addresses.back(), "") << c.name << ": " << result.output;
+      EXPECT_EQ(result.errors, "") << c.name;
+      EXPECT_EQ(result.exit_status, 1) << c.name;
+    }
+    EXPECT_EQ(addresses[0], addresses[1]) << c.name;
+  }
+}
+
+TEST(Endings, EveryAllocationMayBeTheOneThatFails) {
+  // The k-th allocation of the run fails, and every one after it: the
+  // output is the whole run's up to there, then the report of error 7.
+  for (int k = 1;; ++k) {
+    ASSERT_LT(k, 1000) << "the run never got through";
+    const ProgramResult result =
+        RunFailingNew(kInputOf999983, "CLASSNO_TEST_FAIL_NEW_FROM=" + std::to_string(k));
+    if (result.exit_status == 0) {
+      // Past the run's last allocation.
+      EXPECT_EQ(result.output, kRunOf999983);
+      EXPECT_GT(k, 1);
+      break;
+    }
+    const std::size_t report = result.output.rfind("\r\n" + kOutOfMemoryText);
+    ASSERT_NE(report, std::string::npos) << k << ": " << result.output;
+    EXPECT_EQ(result.output.substr(0, report), kRunOf999983.substr(0, report)) << k;
+    EXPECT_NE(OutOfMemoryAddress(result, result.output.substr(0, report)), "") << k;
+    EXPECT_EQ(result.errors, "") << k;
+    EXPECT_EQ(result.exit_status, 1) << k;
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The program's address space (VmSize) in bytes while it waits for its
+// first number.
+std::uint64_t AddressSpaceAtThePrompt() {
+  const Child child = Spawn();
+  ReadUntil(child.out, "D=? ");
+  const std::string status = ReadFile("/proc/" + std::to_string(child.pid) + "/status");
+  ::kill(child.pid, SIGKILL);
+  WaitFor(child.pid);
+  CloseAll(child);
+  const std::size_t at = status.find("VmSize:");
+  if (at == std::string::npos) return 0;
+  return std::strtoull(status.c_str() + at + 7, nullptr, 10) * 1024;
+}
+
+TEST(Endings, MemoryRunningOutUnderAnAddressSpaceLimit) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer does not run in a small limit";
+  // A limit a little above what the program holds at the prompt: the tables
+  // of the class number (over a megabyte) do not fit.
+  const std::uint64_t at_the_prompt = AddressSpaceAtThePrompt();
+  ASSERT_GT(at_the_prompt, 0u);
+  const ProgramResult limited =
+      RunProgram(kInputOf999983, {}, {}, {CLASSNO_BINARY, at_the_prompt + 256 * 1024});
+  const std::string address = OutOfMemoryAddress(limited, kUpToTheTables);
+  EXPECT_NE(address, "") << limited.output;
+  EXPECT_EQ(limited.errors, "");
+  EXPECT_EQ(limited.exit_status, 1);
+  // The same report as when the test build fails the same allocation.
+  EXPECT_EQ(address, OutOfMemoryAddress(RunFailingNew(kInputOf999983,
+                                                      "CLASSNO_TEST_FAIL_NEW_AT_LEAST=400000"),
+                                        kUpToTheTables));
 }
 
 }  // namespace

@@ -20,17 +20,47 @@ namespace {
 
 const std::string kPressAnyKeyUtf8 = "何かキーを押してください";
 
+// How the pane runs the program. `redirection` follows the program's command
+// in the script ("> file", "| cat"; a file is made in the scratch
+// directory); `prelude` comes before it ("ulimit -f 1;"). With `wrapped` the
+// program runs under a shell script of its own, which is then the job's
+// leader (and the noted pid), as a wrapper script is. `environment`
+// (NAME=value ...) is added to the pane's.
+struct PaneSetUp {
+  std::string redirection;
+  std::string prelude;
+  bool wrapped = false;
+  std::string program = CLASSNO_BINARY;
+  std::string environment;
+
+  PaneSetUp Redirect(std::string text) const {
+    return With(&PaneSetUp::redirection, std::move(text));
+  }
+  PaneSetUp Before(std::string text) const { return With(&PaneSetUp::prelude, std::move(text)); }
+  PaneSetUp Run(std::string path) const { return With(&PaneSetUp::program, std::move(path)); }
+  PaneSetUp Environment(std::string text) const {
+    return With(&PaneSetUp::environment, std::move(text));
+  }
+  PaneSetUp Wrapped() const {
+    PaneSetUp copy = *this;
+    copy.wrapped = true;
+    return copy;
+  }
+
+ private:
+  PaneSetUp With(std::string PaneSetUp::*field, std::string text) const {
+    PaneSetUp copy = *this;
+    copy.*field = std::move(text);
+    return copy;
+  }
+};
+
 // A tmux server with one 80x25 pane that runs a shell script: the terminal
 // modes before, the program (its pid noted), its exit status, the modes
 // after.
 class TmuxPane {
  public:
-  // `redirection` follows the program's command in the script ("> file",
-  // "| cat"; a file is made in the scratch directory); `prelude` comes before it ("ulimit -f 1;"). With `wrapped`
-  // the program runs under a shell script of its own, which is then the
-  // job's leader (and the noted pid), as a wrapper script is.
-  explicit TmuxPane(const std::string& redirection = "", const std::string& prelude = "",
-                    bool wrapped = false) {
+  explicit TmuxPane(const PaneSetUp& set_up = PaneSetUp()) {
     // The program runs as a job of its own (set -m), as from an interactive
     // shell, so that a stop signal stops it; after a stop the script waits
     // for the test's word and continues it with fg.
@@ -41,9 +71,9 @@ class TmuxPane {
         // A shell whose job dies of SIGINT or SIGQUIT ends itself as well,
         // unless it has a trap.
         "trap : INT QUIT; "
-        "set -m; " + prelude +
-        "sh -c 'echo $$ > " + server_.Path("pid") + "; " + (wrapped ? "" : "exec ") +
-        "\"$0\"' " + CLASSNO_BINARY + " " + redirection + "; "
+        "set -m; " + set_up.prelude +
+        "sh -c 'echo $$ > " + server_.Path("pid") + "; " + (set_up.wrapped ? "" : "exec ") +
+        "\"$0\"' " + set_up.program + " " + set_up.redirection + "; "
         "s=$?; "
         "while [ $s = 148 ]; do "
         "  stty -g > " + server_.Path("stopped") + "; "
@@ -56,7 +86,9 @@ class TmuxPane {
         "mv " + server_.Path("status.tmp") + " " + server_.Path("status") + "; "
         "exec sleep 600";
     Tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
-          "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color sh -c '" + Escape(script) + "'"});
+          "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color " + set_up.environment +
+              " sh -c '" +
+              Escape(script) + "'"});
   }
 
   std::string Tmux(const std::vector<std::string>& args) { return server_.Tmux(args); }
@@ -140,6 +172,29 @@ TEST_F(EndingsInTerminal, BreakAfterTypingShowsTheBreakAndPauses) {
   EXPECT_EQ(pane.Screen().find("x"), std::string::npos) << pane.Screen();
 }
 
+TEST_F(EndingsInTerminal, MemoryRunningOutIsShownThenThePause) {
+  // Every allocation fails from the tables of the class number on: the
+  // report, the pause and the giving back need none.
+  TmuxPane pane(PaneSetUp().Run(CLASSNO_FAILING_NEW_BINARY).Environment(
+      "CLASSNO_TEST_FAIL_NEW_AT_LEAST=400000"));
+  ASSERT_TRUE(pane.WaitForScreen("D=?")) << pane.Screen();
+  pane.Keys({"999983", "Enter"});
+  ASSERT_TRUE(pane.WaitForScreen(kPressAnyKeyUtf8)) << pane.Screen();
+  const std::vector<std::string> rows = TrimmedRows(pane.Screen());
+  std::size_t prime = 0;
+  while (prime < rows.size() && rows[prime] != "     prime") ++prime;
+  ASSERT_LT(prime + 6, rows.size()) << pane.Screen();
+  EXPECT_EQ(rows[prime - 4], "D=? 999983");
+  EXPECT_EQ(rows[prime + 3], "メモリが不足しています(ERR=7)");
+  EXPECT_EQ(rows[prime + 4].rfind("module=VELMORAX at address ", 0), 0u) << rows[prime + 4];
+  EXPECT_EQ(rows[prime + 6], kPressAnyKeyUtf8);
+  // A key after the pause's short wait.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  pane.Keys({"x"});
+  EXPECT_EQ(pane.Status(), "1");
+  EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+}
+
 TEST_F(EndingsInTerminal, TerminationSignalGivesTheTerminalBack) {
   // Every signal that ends the process, and those of a crash.
   for (const int signal_number :
@@ -177,7 +232,7 @@ TEST_F(EndingsInTerminal, StopAndContinue) {
 // shell takes the terminal back while the program still gives it back. The
 // program stops once, and after fg it goes on from a fresh row.
 TEST_F(EndingsInTerminal, WholeJobStoppedFromAWrapperScript) {
-  TmuxPane pane("", "", true);
+  TmuxPane pane(PaneSetUp().Wrapped());
   ASSERT_TRUE(pane.WaitForScreen("D=?")) << pane.Screen();
   pane.Keys({"12"});
   ASSERT_TRUE(pane.WaitForScreen("D=? 12")) << pane.Screen();
@@ -206,7 +261,7 @@ TEST_F(EndingsInTerminal, WholeJobStoppedFromAWrapperScript) {
 // A file grown past its size limit ends the program by SIGXFSZ, with the
 // terminal given back.
 TEST_F(EndingsInTerminal, FileSizeLimitWhileTyping) {
-  TmuxPane pane("> out", "ulimit -f 1; ");
+  TmuxPane pane(PaneSetUp().Redirect("> out").Before("ulimit -f 1; "));
   for (int i = 0; i < 40 && pane.Running(); ++i) {
     pane.Keys({"999983", "Enter"});
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -217,7 +272,7 @@ TEST_F(EndingsInTerminal, FileSizeLimitWhileTyping) {
 
 TEST_F(EndingsInTerminal, StandardOutputFailingWhileKeysComeFromTheTerminal) {
   // Standard error is the terminal: the report is shown there, readable.
-  TmuxPane pane("> /dev/full");
+  TmuxPane pane(PaneSetUp().Redirect("> /dev/full"));
   EXPECT_EQ(pane.Status(), "1");
   EXPECT_TRUE(pane.WaitForScreen("ディスクがいっぱいです(ERR=61)")) << pane.Screen();
   EXPECT_TRUE(pane.WaitForScreen("module=VELMORAX at address ")) << pane.Screen();
@@ -225,7 +280,7 @@ TEST_F(EndingsInTerminal, StandardOutputFailingWhileKeysComeFromTheTerminal) {
 }
 
 TEST_F(EndingsInTerminal, PromptReachesAPipeBeforeTheKeyIsAwaited) {
-  TmuxPane pane("| cat");
+  TmuxPane pane(PaneSetUp().Redirect("| cat"));
   ASSERT_TRUE(pane.WaitForScreen("D=?")) << pane.Screen();
   pane.Keys({"0", "Enter"});
   EXPECT_EQ(pane.Status(), "0");

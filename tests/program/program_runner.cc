@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,8 +14,17 @@
 namespace classno::testing {
 
 ProgramResult RunProgram(const std::string& input, const std::vector<std::string>& args,
-                         const std::vector<std::string>& environment) {
-  const Child child = Launch(ClassnoLaunch(args, environment));
+                         const std::vector<std::string>& environment,
+                         const ProgramOptions& options) {
+  LaunchOptions launch = ClassnoLaunch(args, environment);
+  launch.argv[0] = options.binary;
+  if (options.address_space_limit != 0) {
+    launch.in_child = [limit = options.address_space_limit] {
+      const rlimit address_space{limit, limit};
+      setrlimit(RLIMIT_AS, &address_space);
+    };
+  }
+  const Child child = Launch(launch);
   if (child.pid < 0) throw std::runtime_error("fork failed");
 
   // Feed the input and drain both outputs together, so that neither side

@@ -1,0 +1,105 @@
+// A replacement for the global operator new, linked only into a test build
+// of the program (classno_failing_new): it lets allocations fail on cue, so
+// the tests can run out of memory at any allocation of the program.
+//
+// The environment says when:
+//   CLASSNO_TEST_FAIL_NEW_FROM=K       the K-th allocation fails (K >= 1;
+//                                      counted from the program's own
+//                                      static initialisation on, after the
+//                                      runtime libraries');
+//   CLASSNO_TEST_FAIL_NEW_AT_LEAST=B   the first request of B bytes or more
+//                                      fails.
+// Once one allocation has failed, every later one fails too: whatever the
+// program does after running out must not need new memory.
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+struct FailureCue {
+  unsigned long long from = 0;      // 0: not by count
+  std::size_t at_least = 0;         // 0: not by size
+  unsigned long long count = 0;     // allocations so far
+  bool failing = false;
+};
+
+unsigned long long NumberFrom(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::strtoull(value, nullptr, 10) : 0;
+}
+
+FailureCue& Cue() {
+  static FailureCue cue{NumberFrom("CLASSNO_TEST_FAIL_NEW_FROM"),
+                        static_cast<std::size_t>(NumberFrom("CLASSNO_TEST_FAIL_NEW_AT_LEAST"))};
+  return cue;
+}
+
+// Counting begins once the program's own static set-up begins, not with the
+// allocations of the runtime libraries before it.
+const bool kArmed = (Cue(), true);
+
+bool Fails(std::size_t size) {
+  if (!kArmed) return false;
+  FailureCue& cue = Cue();
+  ++cue.count;
+  if ((cue.from != 0 && cue.count >= cue.from) || (cue.at_least != 0 && size >= cue.at_least)) {
+    cue.failing = true;
+  }
+  return cue.failing;
+}
+
+void* Allocate(std::size_t size, std::size_t alignment) {
+  if (Fails(size)) return nullptr;
+  if (size == 0) size = 1;
+  if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
+  void* memory = nullptr;
+  return ::posix_memalign(&memory, alignment, size) == 0 ? memory : nullptr;
+}
+
+void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
+  void* memory = Allocate(size, alignment);
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return AllocateOrThrow(size, 0); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(size, 0); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return AllocateOrThrow(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return AllocateOrThrow(size, static_cast<std::size_t>(alignment));
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size, 0); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return Allocate(size, 0);
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return Allocate(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment,
+                     const std::nothrow_t&) noexcept {
+  return Allocate(size, static_cast<std::size_t>(alignment));
+}
+
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
+  std::free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
+  std::free(memory);
+}
