@@ -8,7 +8,9 @@
 namespace classno {
 
 RestoreStack::~RestoreStack() {
-  if (active_) ClearCrashRestore();
+  // Left while the terminal is still taken over (the set-up failed half-way,
+  // out of memory): it is given back all the same.
+  Undo("");
 }
 
 bool RestoreStack::EnterRawMode(bool signals_from_keys) {

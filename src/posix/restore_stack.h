@@ -36,6 +36,7 @@ class RestoreStack {
 
   // `terminal` must outlive the stack.
   explicit RestoreStack(Terminal& terminal) : terminal_(terminal) {}
+  // Undoes what is still in force.
   ~RestoreStack();
   RestoreStack(const RestoreStack&) = delete;
   RestoreStack& operator=(const RestoreStack&) = delete;

@@ -19,7 +19,8 @@ using testing::VtScreen;
 
 constexpr const char* kRequests = "\x1b[6n\x1b[c";
 
-// The set-up alone, with a stack of its own.
+// The set-up alone, with a stack of its own (which gives the terminal back
+// as it goes).
 std::optional<ConsoleStart> SetUpAlone(Terminal& terminal, const ConsoleSetUpOptions& options = {}) {
   RestoreStack changes(terminal);
   return ConsoleSetUp(terminal, changes, options);
@@ -108,23 +109,33 @@ TEST(ConsoleSetUpTest, GridFromTheWindowSize) {
 TEST(ConsoleSetUpTest, ModesAndSequences) {
   FakeTerminal terminal;
   terminal.Arrive(1, "\x1b[3;4R\x1b[?6c");
-  ASSERT_TRUE(SetUpAlone(terminal).has_value());
-  EXPECT_EQ(terminal.Log(), (std::vector<std::string>{"save", "raw"}));
   VtScreen vt(25, 80);
-  vt.Feed(terminal.Output().substr(std::string(kRequests).size()));
-  EXPECT_EQ(vt.ScrollTop(), 1);
-  EXPECT_EQ(vt.ScrollBottom(), 24);
-  EXPECT_EQ(vt.CursorRow(), 3);  // back where it stood
-  EXPECT_EQ(vt.CursorColumn(), 4);
-  EXPECT_FALSE(vt.CursorVisible());
-  EXPECT_TRUE(vt.BracketedPaste());
+  {
+    RestoreStack changes(terminal);
+    ASSERT_TRUE(ConsoleSetUp(terminal, changes, {}).has_value());
+    EXPECT_EQ(terminal.Log(), (std::vector<std::string>{"save", "raw"}));
+    vt.Feed(terminal.TakeOutput().substr(std::string(kRequests).size()));
+    EXPECT_EQ(vt.ScrollTop(), 1);
+    EXPECT_EQ(vt.ScrollBottom(), 24);
+    EXPECT_EQ(vt.CursorRow(), 3);  // back where it stood
+    EXPECT_EQ(vt.CursorColumn(), 4);
+    EXPECT_FALSE(vt.CursorVisible());
+    EXPECT_TRUE(vt.BracketedPaste());
+  }
+  // A stack left while the terminal is taken over (the set-up broke off)
+  // gives it back.
+  vt.Feed(terminal.TakeOutput());
+  EXPECT_EQ(terminal.Log().back(), "restore");
+  EXPECT_EQ(vt.ScrollBottom(), 25);
+  EXPECT_TRUE(vt.CursorVisible());
+  EXPECT_FALSE(vt.BracketedPaste());
 
   // Keys read elsewhere: CTRL+C keeps its signal.
   FakeTerminal output_only;
   ConsoleSetUpOptions options;
   options.keys_from_terminal = false;
   ASSERT_TRUE(SetUpAlone(output_only, options).has_value());
-  EXPECT_EQ(output_only.Log(), (std::vector<std::string>{"save", "raw+signals"}));
+  EXPECT_EQ(output_only.Log(), (std::vector<std::string>{"save", "raw+signals", "restore"}));
 }
 
 TEST(ConsoleSetUpTest, ModesThatCannotBeReadLeaveTheTerminalAlone) {
