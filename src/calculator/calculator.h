@@ -124,7 +124,9 @@ class Calculator {
 
   Console& console_;
   std::vector<std::int8_t> chi_;              // (D/n) for n = 0, 1, 2, ...
-  std::vector<std::int32_t> smallest_factor_;  // of n = 0, 1, 2, ... (0 for 0, 1)
+  // n = p * q for n = 0, 1, 2, ..., p the smallest prime factor ({0, 0} for
+  // 0 and 1).
+  std::vector<std::array<std::int32_t, 2>> factor_split_;
 };
 
 }  // namespace classno

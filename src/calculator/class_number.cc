@@ -10,9 +10,9 @@
 //   2h(D)/w = sum over n >= 1 of chi(n) * [erfc(n sqrt(pi/N))
 //             + sqrt(N)/(pi n) * exp(-pi n^2/N)],
 //
-// whose terms fall like exp(-pi n^2/N): about 1.4 sqrt(N) of them give h
-// to within 1/8. The class number comes from this series; the sum term by
-// term stays as the reference.
+// whose terms fall like exp(-pi n^2/N): about 1.4 sqrt(N) of them give
+// 2h/w to within 1/8. The class number comes from this series; the sum
+// term by term stays as the reference.
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -59,11 +59,12 @@ Real Calculator::ClassNumberSeries() {
   // most 5 ulp for erfc and 1 ulp for exp on x86-64 and aarch64; allowing
   // 16 ulp for each, an erfc value (below 1) is off by less than 4e-15
   // with its rounded argument, 10^-11 over all terms. The products give e
-  // a relative error below 35 n^2 u, so the terms (c/n) e are off by at
-  // most 35u c (sum of n e) < 35u N^(3/2)/(2 pi^2) < 2e-7 in all, and the
-  // computed bound b(n)/(1 - r) by a relative 10^-7 at most. The partial
-  // sums stay below 10^4, so adding up costs less than 1500 * 10^4 u. In
-  // all the sum is within 1/8 + 10^-6 of 2h/w.
+  // a relative error below 35 n^2 u (s^2 rounded included), so the terms
+  // (c/n) e are off by less than 35u c (sum of n e) < 35u c (N/(2 pi) +
+  // sqrt(N)) < 2e-7 in all, and the computed bound b(n)/(1 - r) by a
+  // relative 10^-7 at most. The partial sums stay below 10^4, so adding up
+  // costs less than 1500 * 10^4 u. In all the sum is within 1/8 + 10^-6 of
+  // 2h/w.
   for (std::int32_t n = 1;; ++n) {
     e = e * r;
     r = r * g;
@@ -76,27 +77,26 @@ Real Calculator::ClassNumberSeries() {
 }
 
 int Calculator::AppendChi(std::int32_t n) {
-  if (n >= static_cast<std::int32_t>(smallest_factor_.size())) {
-    // The smallest prime factor of every number up to twice n (0 for 0 and
-    // 1); kept for the discriminants to come, which need the same numbers.
-    smallest_factor_.assign(2 * static_cast<std::size_t>(n) + 2, 0);
-    const auto size = static_cast<std::int32_t>(smallest_factor_.size());
+  if (n >= static_cast<std::int32_t>(factor_split_.size())) {
+    // n = p * q with p the smallest prime factor, for every n up to twice
+    // this one; kept for the discriminants to come, which need the same n.
+    factor_split_.assign(2 * static_cast<std::size_t>(n) + 2, {0, 0});
+    const auto size = static_cast<std::int32_t>(factor_split_.size());
     for (std::int32_t p = 2; p < size; ++p) {
-      if (smallest_factor_[p] != 0) continue;
+      if (factor_split_[p][0] != 0) continue;
       for (std::int32_t m = p; m < size; m += p) {
-        if (smallest_factor_[m] == 0) smallest_factor_[m] = p;
+        if (factor_split_[m][0] == 0) factor_split_[m] = {p, m / p};
       }
     }
   }
   // chi is completely multiplicative: only a prime n needs the symbol
-  // itself; any other n > 1 is p * (n/p) for its smallest prime factor p,
-  // both already in the table.
-  const std::int32_t p = smallest_factor_[n];
+  // itself; any other n > 1 is p * q with both already in the table.
+  const auto [p, q] = factor_split_[n];
   int chi = 1;
-  if (p == n) {
+  if (q == 1) {
     chi = IntegerKroneckerTerm(n);
   } else if (n > 1) {
-    chi = chi_[p] * chi_[n / p];
+    chi = chi_[p] * chi_[q];
   }
   chi_.push_back(static_cast<std::int8_t>(chi));
   return chi;

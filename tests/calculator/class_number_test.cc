@@ -83,7 +83,7 @@ class ClassNumberEveryDiscriminant : public CalculatorTest,
                                      public ::testing::WithParamInterface<int> {};
 
 constexpr std::int64_t kPiece = 100000;
-constexpr std::size_t kSanitizerSample = 400;
+constexpr std::size_t kSanitizerSample = 2000;
 
 TEST_P(ClassNumberEveryDiscriminant, CountsTheReducedForms) {
   const std::int64_t low = GetParam() * kPiece + 1;
