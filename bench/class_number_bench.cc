@@ -1,7 +1,7 @@
 // The class number near 1,000,000 and its growth with N, side by side for
 // the same N: the series (ClassNumber, a whole query with its line), the
-// sum term by term (one Kronecker symbol per a below N/2), and the shorter
-// range with multiplicativity that the program used before the series.
+// sum term by term (one Kronecker symbol per a below N/2), and, as a
+// second reference, the sum over a shorter range with multiplicativity.
 // Each N first checks that all three give the same class number.
 #include <benchmark/benchmark.h>
 
