@@ -121,6 +121,8 @@ class Calculator {
   // and from chi_ itself otherwise; returns it. Requires: chi_ holds
   // chi(0..n-1), n >= 1.
   int AppendChi(std::int32_t n);
+  // Fills factor_split_ for n = 0 to last.
+  void SplitFactorsUpTo(std::int32_t last);
 
   Console& console_;
   std::vector<std::int8_t> chi_;              // (D/n) for n = 0, 1, 2, ...

@@ -77,18 +77,7 @@ Real Calculator::ClassNumberSeries() {
 }
 
 int Calculator::AppendChi(std::int32_t n) {
-  if (n >= static_cast<std::int32_t>(factor_split_.size())) {
-    // n = p * q with p the smallest prime factor, for every n up to twice
-    // this one; kept for the discriminants to come, which need the same n.
-    factor_split_.assign(2 * static_cast<std::size_t>(n) + 2, {0, 0});
-    const auto size = static_cast<std::int32_t>(factor_split_.size());
-    for (std::int32_t p = 2; p < size; ++p) {
-      if (factor_split_[p][0] != 0) continue;
-      for (std::int32_t m = p; m < size; m += p) {
-        if (factor_split_[m][0] == 0) factor_split_[m] = {p, m / p};
-      }
-    }
-  }
+  if (n >= static_cast<std::int32_t>(factor_split_.size())) SplitFactorsUpTo(2 * n);
   // chi is completely multiplicative: only a prime n needs the symbol
   // itself; any other n > 1 is p * q with both already in the table.
   const auto [p, q] = factor_split_[n];
@@ -100,6 +89,17 @@ int Calculator::AppendChi(std::int32_t n) {
   }
   chi_.push_back(static_cast<std::int8_t>(chi));
   return chi;
+}
+
+void Calculator::SplitFactorsUpTo(std::int32_t last) {
+  // Kept for the discriminants to come, which need the same n.
+  factor_split_.assign(static_cast<std::size_t>(last) + 1, {0, 0});
+  for (std::int32_t p = 2; p <= last; ++p) {
+    if (factor_split_[p][0] != 0) continue;
+    for (std::int32_t m = p; m <= last; m += p) {
+      if (factor_split_[m][0] == 0) factor_split_[m] = {p, m / p};
+    }
+  }
 }
 
 Real Calculator::ClassNumberSumLiteral() {
