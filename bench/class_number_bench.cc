@@ -1,11 +1,15 @@
-// The class-number sum near 1,000,000: term by term (one Kronecker symbol
-// per a below N/2) against the shorter range with multiplicativity, side by
-// side for the same N. Each pair first checks that both give the same sum.
+// The class number near 1,000,000 and its growth with N, side by side for
+// the same N: the series (ClassNumber, a whole query with its line), the
+// sum term by term (one Kronecker symbol per a below N/2), and, as a
+// second reference, the sum over a shorter range with multiplicativity.
+// Each N first checks that all three give the same class number.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "calculator/calculator.h"
 #include "console/console.h"
@@ -13,6 +17,79 @@
 
 namespace classno {
 namespace {
+
+// The sum of (D/a) over 1 <= a < N/2 from a range of a of N/6 at most (N/3
+// at worst) and the complete multiplicativity of the symbol, so that
+// KroneckerTerm is evaluated at the primes of that range only. For D < -4
+// the partial sums S(x) of (D/a) over 0 < a < x are fixed multiples of
+// L(1, (D/.)) at x = N/2, N/3, N/4 and N/6; with c = (D/2), t = (D/3):
+//
+//   S(N/2) : S(N/3) : S(N/4) : S(N/6)
+//     = (2 - c) : (3 - t)/2 : 1 - (c*c - c)/2 : 1 - (1 - c)(1 - t)/2.
+class ShortenedSum {
+ public:
+  // Requires: 5 <= N <= 10^6, the calculator set up as for ClassNumberSeries.
+  Real Of(Calculator& calc) {
+    const Real c = calc.Chi2;
+    const Real t = calc.KroneckerTerm(3);
+    const Real sixth = 2 - (1 - c) * (1 - t);
+    if (sixth != 0) return RangeSum(calc, 0, 6) * (4 - 2 * c) / sixth;
+    if (c == 0) return 2 * RangeSum(calc, 6, 4);  // S(N/2) = 2, S(N/4) - S(N/6) = 1
+    return 2 * RangeSum(calc, 4, 3);              // S(N/2) = 3, S(N/3) - S(N/4) = 3/2
+  }
+
+ private:
+  static constexpr std::int32_t kBound = 500000;
+
+  // The sum over N/from_divisor < a < N/to_divisor (from a = 1 for
+  // from_divisor 0): odd a with a smallest prime factor p below the bound
+  // as (D/p)(D/(a/p)), even a as (D/2)(D/(a/2)), the rest by KroneckerTerm.
+  Real RangeSum(Calculator& calc, int from_divisor, int to_divisor) {
+    BuildSieve();
+    const auto n = static_cast<std::int64_t>(calc.N);
+    const std::int64_t first = from_divisor == 0 ? 1 : n / from_divisor + 1;
+    const std::int64_t last = (n + to_divisor - 1) / to_divisor - 1;
+    const std::int64_t kept = last / 2;
+    terms_.assign(static_cast<std::size_t>(kept + 2), 0);
+    terms_[1] = 1;
+    auto term = [&](std::int64_t a) {
+      if (a == 2) return calc.KroneckerTerm(2);
+      if (a % 2 == 0) return terms_[2] * terms_[a / 2];
+      if (a >= kBound || prime_[a / 2] == 0) return calc.KroneckerTerm(static_cast<Real>(a));
+      return terms_[prime_[a / 2]] * terms_[cofactor_[a / 2]];
+    };
+    Real sum = first == 1 && last >= 1 ? 1 : 0;
+    for (std::int64_t a = 2; a <= kept; ++a) {
+      terms_[a] = term(a);
+      if (a >= first) sum = sum + terms_[a];
+    }
+    for (std::int64_t a = std::max({kept + 1, first, std::int64_t{2}}); a <= last; ++a) {
+      sum = sum + term(a);
+    }
+    return sum;
+  }
+
+  // The smallest prime factor of every odd a below the bound with the
+  // cofactor, both 0 for a prime (or 1); built once.
+  void BuildSieve() {
+    if (!prime_.empty()) return;
+    prime_.assign(kBound / 2, 0);
+    cofactor_.assign(kBound / 2, 0);
+    for (std::int32_t p = 3; p * p < kBound; p += 2) {
+      if (prime_[p / 2] != 0) continue;
+      for (std::int32_t q = p; p * q < kBound; q += 2) {
+        if (prime_[p * q / 2] == 0) {
+          prime_[p * q / 2] = static_cast<std::uint16_t>(p);
+          cofactor_[p * q / 2] = q;
+        }
+      }
+    }
+  }
+
+  std::vector<std::uint16_t> prime_;    // indexed by a/2
+  std::vector<std::int32_t> cofactor_;  // indexed by a/2
+  std::vector<Real> terms_;             // (D/a) for a = 0, 1, 2, ...
+};
 
 // A calculator set up for the discriminant -n, as the main loop leaves it
 // just before the class number.
@@ -27,53 +104,64 @@ class Setup {
       calc_.ReportDiscriminant();
       calc_.SetUpChi2();
     }
+    output_.Clear();
   }
-  Calculator& Calc() { return calc_; }
-  // An empty text when the setup is sound and both sums agree.
+  // An empty text when the setup is sound and the three ways agree.
   std::string Problem() {
     if (!accepted_) return "not a fundamental discriminant";
     const Real literal = calc_.ClassNumberSumLiteral();
-    const Real fast = calc_.ClassNumberSum();
-    if (literal != fast) return "the sums differ";
-    sum_ = fast;
+    if (ShortenedSum().Of(calc_) != literal) return "the shortened sum differs";
+    Query();
+    if (calc_.H * (2 - calc_.Chi2) != literal) return "the series differs";
     return "";
   }
-  Real Sum() const { return sum_; }
+  void Query() {
+    calc_.ClassNumber();
+    output_.Clear();
+  }
+  Calculator& Calc() { return calc_; }
 
  private:
   StringOutput output_;
   Console console_;
   Calculator calc_;
   bool accepted_ = false;
-  Real sum_ = 0;
 };
 
-template <bool kLiteral>
-void BM_ClassNumberSum(benchmark::State& state) {
+enum class Way { kSeries, kTermByTerm, kShortened };
+
+template <Way kWay>
+void BM_ClassNumber(benchmark::State& state) {
   Setup setup(static_cast<Real>(state.range(0)));
   if (const std::string problem = setup.Problem(); !problem.empty()) {
     state.SkipWithError(problem.c_str());
     return;
   }
   Calculator& calc = setup.Calc();
+  ShortenedSum shortened;
+  if (kWay == Way::kShortened) shortened.Of(calc);  // the sieve, built once
   for (auto _ : state) {
-    benchmark::DoNotOptimize(kLiteral ? calc.ClassNumberSumLiteral() : calc.ClassNumberSum());
+    if (kWay == Way::kSeries) setup.Query();
+    if (kWay == Way::kTermByTerm) benchmark::DoNotOptimize(calc.ClassNumberSumLiteral());
+    if (kWay == Way::kShortened) benchmark::DoNotOptimize(shortened.Of(calc));
   }
-  state.counters["sum"] = setup.Sum();
+  state.counters["h"] = calc.H;
 }
 
-// Each N with its two sums next to each other: the three numbers of the
-// speed requirement, then the largest N below 1,000,000 of each kind whose
-// shorter range is longer than N/6 ((D/2) = -1 with 3 | N; (D/2) = 0 with
-// (D/3) = -1).
+// Each N with its three ways next to each other: five N near 1,000,000
+// (among them the largest N below 1,000,000 of each kind of shortened
+// range), then one N near each power of ten for the growth.
 const bool kRegistered = [] {
-  for (const std::int64_t n : {999983, 999995, 999956, 999987, 999988}) {
-    benchmark::RegisterBenchmark("TermByTerm", BM_ClassNumberSum<true>)
+  for (const std::int64_t n : {999983, 999995, 999956, 999987, 999988, 1019, 10007, 100003}) {
+    benchmark::RegisterBenchmark("Series", BM_ClassNumber<Way::kSeries>)
         ->Arg(n)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Multiplicative", BM_ClassNumberSum<false>)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("TermByTerm", BM_ClassNumber<Way::kTermByTerm>)
         ->Arg(n)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Shortened", BM_ClassNumber<Way::kShortened>)
+        ->Arg(n)
+        ->Unit(benchmark::kMicrosecond);
   }
   return true;
 }();

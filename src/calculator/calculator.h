@@ -69,6 +69,10 @@ class Calculator {
   void SetUpChi2();
   // (D/a) for D = -N, from K2, M2 and Chi2. Requires: a whole, a >= 2.
   Real KroneckerTerm(Real a);
+  // The same symbol by the same steps on 32-bit integers, setting none of
+  // the variables; for the class number's table of symbols.
+  // Requires: 2 <= a, N < 2^31, K2, M2 and Chi2 set up for N.
+  int IntegerKroneckerTerm(std::int32_t a) const;
   // The Jacobi symbol (u0/v0), 0 when they share a factor. Requires: v0 odd
   // and >= 1.
   Real JacobiSymbol(Real u0, Real v0);
@@ -79,15 +83,15 @@ class Calculator {
   // Sets up Chi2, computes H = h(D) and prints the class-number line and a
   // blank line. Requires: ReportDiscriminant for the same N.
   void ClassNumber();
-  // The sum of (D/a) over the whole a with 1 <= a < N/2, found from a
-  // shorter range of a (N/6 at most, N/3 at worst) and the complete
-  // multiplicativity of the symbol, so that KroneckerTerm is evaluated at
-  // the primes of that range only. Requires: N whole, 3 <= N <= 2^31, D = -N
-  // a fundamental discriminant, K2, M2 and Chi2 set up for it.
-  Real ClassNumberSum();
-  // The same sum term by term, as the class number formula reads: H = 1 for
-  // a = 1, then a = 2, 3, ... while a + 1 < N/2, the term for a = 2 always
-  // included. Equal to ClassNumberSum() for every N >= 5.
+  // 2h(D)/w (w the number of units) from the series
+  //   sum over n >= 1 of (D/n) [erfc(n sqrt(pi/N)) + sqrt(N)/(pi n) exp(-pi n^2/N)],
+  // stopped where the rest is proven to be at most 1/8; within 1/8 + 10^-6
+  // of 2h(D)/w. Requires: 3 <= N <= 1,000,000 whole, D = -N a fundamental
+  // discriminant, K2, M2 and Chi2 set up for it.
+  Real ClassNumberSeries();
+  // The sum of (D/a) term by term, as the class number formula reads: H = 1
+  // for a = 1, then a = 2, 3, ... while a + 1 < N/2, the term for a = 2
+  // always included. For N >= 5, (2 - (D/2)) h(D).
   Real ClassNumberSumLiteral();
 
   // --- The calculator's variables ----------------------------------------------
@@ -113,12 +117,18 @@ class Calculator {
   Real A = 0;  // its summation index
 
  private:
-  // The sum of (D/a) over the whole a with N/from_divisor < a <
-  // N/to_divisor (from a = 1 for from_divisor 0).
-  Real RangeSum(int from_divisor, int to_divisor);
+  // Appends chi(n) = (D/n) to chi_, from KroneckerTerm's steps at a prime
+  // and from chi_ itself otherwise; returns it. Requires: chi_ holds
+  // chi(0..n-1), n >= 1.
+  int AppendChi(std::int32_t n);
+  // Fills factor_split_ for n = 0 to last.
+  void SplitFactorsUpTo(std::int32_t last);
 
   Console& console_;
-  std::vector<Real> terms_;  // (D/a) for a = 0, 1, 2, ... in RangeSum
+  std::vector<std::int8_t> chi_;              // (D/n) for n = 0, 1, 2, ...
+  // n = p * q for n = 0, 1, 2, ..., p the smallest prime factor ({0, 0} for
+  // 0 and 1).
+  std::vector<std::array<std::int32_t, 2>> factor_split_;
 };
 
 }  // namespace classno

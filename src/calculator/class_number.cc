@@ -4,118 +4,102 @@
 //   h(D) = (w/2) / (2 - (D/2)) * sum of (D/a) over whole a, 1 <= a < N/2,
 //
 // where w is the number of units of the field: 6 for D = -3, 4 for D = -4,
-// 2 for every other D.
-#include "calculator/calculator.h"
-
-#include <algorithm>
+// 2 for every other D. The sum is L(1, chi) for chi = (D/.) up to a factor;
+// smoothed through the functional equation of L(s, chi), the same value is
+//
+//   2h(D)/w = sum over n >= 1 of chi(n) * [erfc(n sqrt(pi/N))
+//             + sqrt(N)/(pi n) * exp(-pi n^2/N)],
+//
+// whose terms fall like exp(-pi n^2/N): about 1.4 sqrt(N) of them give
+// 2h/w to within 1/8. The class number comes from this series; the sum
+// term by term stays as the reference.
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
+#include "calculator/calculator.h"
 #include "runtime/messages.h"
 
 namespace classno {
-namespace {
-
-// The smallest prime factor p of every odd a below the bound, with the
-// cofactor a/p; both 0 when a is prime (or 1). Built once, on the first
-// class number, and only read afterwards.
-struct OddFactorSieve {
-  static constexpr std::int32_t kBound = 500000;
-  std::vector<std::uint16_t> prime;    // indexed by a/2
-  std::vector<std::int32_t> cofactor;  // indexed by a/2
-
-  OddFactorSieve() : prime(kBound / 2, 0), cofactor(kBound / 2, 0) {
-    for (std::int32_t p = 3; p * p < kBound; p += 2) {
-      if (prime[p / 2] != 0) continue;
-      for (std::int32_t q = p; p * q < kBound; q += 2) {
-        const std::int32_t a = p * q;
-        if (prime[a / 2] == 0) {
-          prime[a / 2] = static_cast<std::uint16_t>(p);
-          cofactor[a / 2] = q;
-        }
-      }
-    }
-  }
-};
-
-const OddFactorSieve& Sieve() {
-  static const OddFactorSieve sieve;
-  return sieve;
-}
-
-}  // namespace
 
 void Calculator::ClassNumber() {
   SetUpChi2();
-  H = ClassNumberSum();
   // w/2: 3 for D = -3, 2 for D = -4, 1 otherwise.
   Real half_units = 1;
   if (N == 3) half_units = 3;
   if (N == 4) half_units = 2;
-  H = RealDivide(half_units * H, 2 - Chi2);
+  // The series is within 1/8 + 10^-6 of 2h/w (see ClassNumberSeries), so
+  // (w/2) times it is within 3/8 + 10^-5 of h: rounding gives h exactly.
+  H = RealFloor(half_units * ClassNumberSeries() + 0.5);
   console_.PrintText(kClassNumberLabel);
   console_.PrintRealLine(H);
   console_.PrintTextLine("");
 }
 
-Real Calculator::ClassNumberSum() {
-  // For D < -4 the symbol a -> (D/a) is a primitive odd character mod N, and
-  // the Fourier series of the saw-tooth makes its partial sums
-  // S(x) = sum of (D/a) over 0 < a < x fixed multiples of L(1, (D/.)) at
-  // x = N/2, N/3, N/4 and N/6. With c = (D/2) and t = (D/3):
+Real Calculator::ClassNumberSeries() {
+  constexpr Real kInvSqrtPi = std::numbers::inv_sqrtpi;  // 1/sqrt(pi)
+  const Real s2 = std::numbers::pi / N;                   // s^2 = pi/N
+  const Real s = std::sqrt(s2);
+  const Real c = kInvSqrtPi / s;  // sqrt(N)/pi
+  // e = exp(-n^2 s^2) and r = exp(-(2n+1) s^2) by the products
+  // e(n) = e(n-1) r(n-1) and r(n) = r(n-1) g.
+  const Real g = std::exp(-2 * s2);
+  Real r = std::exp(-s2);
+  Real e = 1;
+  chi_.assign(1, 0);  // chi(0), never read
+  Real sum = 0;
+  // With x = n s the term is chi(n) [erfc(x) + e/(sqrt(pi) x)], and
+  // erfc(x) <= exp(-x^2)/(sqrt(pi) x), so its size is at most
+  // b(n) = 2e/(sqrt(pi) x). As b(n+1)/b(n) < exp(-(2n+1) s^2) = r, which
+  // falls as n grows, the terms from n on add up to at most b(n)/(1 - r);
+  // the loop stops at the first n where that is at most 1/8.
   //
-  //   S(N/2) : S(N/3) : S(N/4) : S(N/6)
-  //     = (2 - c) : (3 - t)/2 : 1 - (c*c - c)/2 : 1 - (1 - c)(1 - t)/2.
-  //
-  // (A whole N/3, N/4 or N/6 shares a factor with N, so the term there is 0
-  // and the end of the range does not matter.) The shortest range whose
-  // multiple is not 0 gives S(N/2): mostly 0 < a < N/6; for c = 0, t = -1
-  // the range N/6 < a < N/4 (multiple 1 - 0); for c = -1, t = 0 the range
-  // N/4 < a < N/3 (multiple 3/2 - 0).
-  if (N < 5) return RangeSum(0, 2);
-  const Real c = Chi2;
-  const Real t = KroneckerTerm(3);
-  // S(N/2) = S(N/6) * (4 - 2c) / sixth, the multiples taken twice.
-  const Real sixth = 2 - (1 - c) * (1 - t);
-  if (sixth != 0) return RealDivide(RangeSum(0, 6) * (4 - 2 * c), sixth);
-  if (c == 0) return 2 * RangeSum(6, 4);  // S(N/2) = 2, S(N/4) - S(N/6) = 1
-  return 2 * RangeSum(4, 3);              // S(N/2) = 3, S(N/3) - S(N/4) = 3/2
-}
-
-Real Calculator::RangeSum(int from_divisor, int to_divisor) {
-  // (D/a) is completely multiplicative, so only the primes need the
-  // reciprocity of KroneckerTerm; every other term is the product of two
-  // smaller ones: (D/2)(D/(a/2)) for even a, (D/p)(D/(a/p)) for odd a with
-  // smallest prime factor p. The factors of an a in the range are at most
-  // half its end, so the terms are kept up to there only; between there and
-  // the start of the range nothing is computed. Every term is one of the
-  // whole Reals -1, 0 and 1.
-  const OddFactorSieve& sieve = Sieve();
-  const auto n = static_cast<std::int64_t>(N);
-  // The whole a with n/from_divisor < a < n/to_divisor (from a = 1 for
-  // from_divisor 0).
-  const std::int64_t first = from_divisor == 0 ? 1 : n / from_divisor + 1;
-  const std::int64_t last = (n + to_divisor - 1) / to_divisor - 1;
-  const std::int64_t kept = last / 2;
-  terms_.assign(static_cast<std::size_t>(kept + 2), 0);
-  terms_[1] = 1;
-  auto term = [&](std::int64_t a) {
-    if (a == 2) return KroneckerTerm(2);
-    if (a % 2 == 0) return terms_[2] * terms_[a / 2];
-    if (a >= OddFactorSieve::kBound || sieve.prime[a / 2] == 0) {
-      return KroneckerTerm(static_cast<Real>(a));
-    }
-    return terms_[sieve.prime[a / 2]] * terms_[sieve.cofactor[a / 2]];
-  };
-  Real sum = first == 1 && last >= 1 ? 1 : 0;
-  for (std::int64_t a = 2; a <= kept; ++a) {
-    terms_[a] = term(a);
-    if (a >= first) sum = sum + terms_[a];
-  }
-  for (std::int64_t a = std::max({kept + 1, first, std::int64_t{2}}); a <= last; ++a) {
-    sum = sum + term(a);
+  // Rounding, for N <= 10^6 (below 1500 terms), u = 2^-53: glibc lists at
+  // most 5 ulp for erfc and 1 ulp for exp on x86-64 and aarch64; allowing
+  // 16 ulp for each, an erfc value (below 1) is off by less than 4e-15
+  // with its rounded argument, 10^-11 over all terms. The products give e
+  // a relative error below 35 n^2 u (s^2 rounded included), so the terms
+  // (c/n) e are off by less than 35u c (sum of n e) < 35u c (N/(2 pi) +
+  // sqrt(N)) < 2e-7 in all, and the computed bound b(n)/(1 - r) by a
+  // relative 10^-7 at most. The partial sums stay below 10^4, so adding up
+  // costs less than 1500 * 10^4 u. In all the sum is within 1/8 + 10^-6 of
+  // 2h/w.
+  for (std::int32_t n = 1;; ++n) {
+    e = e * r;
+    r = r * g;
+    const Real x = n * s;
+    if (16 * kInvSqrtPi * e <= x * (1 - r)) break;  // b(n)/(1 - r) <= 1/8
+    const int chi = AppendChi(n);
+    if (chi != 0) sum = sum + chi * (std::erfc(x) + c * e / n);
   }
   return sum;
+}
+
+int Calculator::AppendChi(std::int32_t n) {
+  if (n >= static_cast<std::int32_t>(factor_split_.size())) SplitFactorsUpTo(2 * n);
+  // chi is completely multiplicative: only a prime n needs the symbol
+  // itself; any other n > 1 is p * q with both already in the table.
+  const auto [p, q] = factor_split_[n];
+  int chi = 1;
+  if (q == 1) {
+    chi = IntegerKroneckerTerm(n);
+  } else if (n > 1) {
+    chi = chi_[p] * chi_[q];
+  }
+  chi_.push_back(static_cast<std::int8_t>(chi));
+  return chi;
+}
+
+void Calculator::SplitFactorsUpTo(std::int32_t last) {
+  // Kept for the discriminants to come, which need the same n.
+  factor_split_.assign(static_cast<std::size_t>(last) + 1, {0, 0});
+  for (std::int32_t p = 2; p <= last; ++p) {
+    if (factor_split_[p][0] != 0) continue;
+    for (std::int32_t m = p; m <= last; m += p) {
+      if (factor_split_[m][0] == 0) factor_split_[m] = {p, m / p};
+    }
+  }
 }
 
 Real Calculator::ClassNumberSumLiteral() {

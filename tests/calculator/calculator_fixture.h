@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <string>
@@ -16,6 +17,20 @@
 #include "console/streams.h"
 
 namespace classno::testing {
+
+// Whether the tests run under the address sanitizer, where the widest checks
+// take a sample instead.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitizerBuild = true;
+#else
+inline constexpr bool kSanitizerBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizerBuild = false;
+#endif
 
 // A calculator with its prime table built; the count line is cleared from
 // the output.
@@ -124,6 +139,27 @@ inline std::int64_t ReducedFormCount(std::int64_t d) {
     }
   }
   return count;
+}
+
+// The number of reduced primitive forms of discriminant -n for every n with
+// low <= n < high (entry n - low), counted at once by running through the
+// forms (a, b, c) with 4ac - b^2 in that range: |b| <= a <= c, b >= 0 when
+// |b| = a or a = c, gcd(a, b, c) = 1. Requires: 1 <= low <= high.
+inline std::vector<std::int32_t> ReducedFormCounts(std::int64_t low, std::int64_t high) {
+  std::vector<std::int32_t> counts(static_cast<std::size_t>(high - low), 0);
+  // 4ac - b^2 >= 4a^2 - a^2 = 3a^2.
+  for (std::int64_t a = 1; 3 * a * a < high; ++a) {
+    for (std::int64_t b = 1 - a; b <= a; ++b) {
+      const std::int64_t g = std::gcd(a, b);
+      // The first c >= a (> a for b < 0) with 4ac - b^2 >= low.
+      const std::int64_t c0 = std::max(b < 0 ? a + 1 : a, (low + b * b + 4 * a - 1) / (4 * a));
+      std::int64_t c = c0;
+      for (std::int64_t n = 4 * a * c0 - b * b; n < high; n += 4 * a, ++c) {
+        if (g == 1 || std::gcd(g, c) == 1) ++counts[static_cast<std::size_t>(n - low)];
+      }
+    }
+  }
+  return counts;
 }
 
 }  // namespace classno::testing

@@ -44,7 +44,8 @@ TEST_F(ClassNumber, LineForSmallDiscriminants) {
 }
 
 // The class number counts the reduced primitive forms of discriminant -N:
-// every accepted N up to 20,000, and a seeded sample up to 1,000,000.
+// every accepted N up to 20,000, and a seeded sample up to 1,000,000, each
+// counted on its own.
 class ClassNumberForms : public CalculatorTest {
  protected:
   bool AgreesWithTheReducedForms(Real n) {
@@ -74,96 +75,106 @@ TEST_F(ClassNumberForms, SampleUpToAMillion) {
   }
 }
 
-// The sum from the shorter range and multiplicativity against the sum term
-// by term. The term-by-term sums of all accepted N up to 20,000 take some 30
-// million terms, so the range is cut into pieces of equal work; a sanitizer
-// build checks every 4th N of each piece.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kStride = 4;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kStride = 4;
-#else
-constexpr int kStride = 1;
-#endif
-#else
-constexpr int kStride = 1;
-#endif
+// Every fundamental discriminant -N with N <= 1,000,000 against the counts
+// of all reduced forms of the piece at once, in ten pieces of 100,000 N; a
+// sanitizer build checks a seeded sample of each piece. On this finite
+// domain the check confirms the series' error budget on the machine at hand.
+class ClassNumberEveryDiscriminant : public CalculatorTest,
+                                     public ::testing::WithParamInterface<int> {};
 
-class FastSum : public CalculatorTest {
+constexpr std::int64_t kPiece = 100000;
+constexpr std::size_t kSanitizerSample = 2000;
+
+TEST_P(ClassNumberEveryDiscriminant, CountsTheReducedForms) {
+  const std::int64_t low = GetParam() * kPiece + 1;
+  const std::int64_t high = low + kPiece;
+  const std::vector<std::int32_t> spf = SmallestPrimeFactors(static_cast<std::int32_t>(high));
+  std::vector<std::int64_t> numbers;
+  for (std::int64_t n = low; n < high; ++n) {
+    if (IsFundamental(n, spf)) numbers.push_back(n);
+  }
+  ASSERT_FALSE(numbers.empty());
+  if (kSanitizerBuild) {
+    std::mt19937_64 random(19960403 + static_cast<std::uint64_t>(GetParam()));
+    std::shuffle(numbers.begin(), numbers.end(), random);
+    numbers.resize(std::min(numbers.size(), kSanitizerSample));
+  }
+  const std::vector<std::int32_t> forms = ReducedFormCounts(low, high);
+  for (const std::int64_t n : numbers) {
+    const Real h = ClassNumberOf(static_cast<Real>(n));
+    const std::int32_t count = forms[static_cast<std::size_t>(n - low)];
+    if (h != count) {
+      ADD_FAILURE() << "h(-" << n << ") = " << h << ", reduced forms " << count;
+      return;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ClassNumber, ClassNumberEveryDiscriminant, ::testing::Range(0, 10));
+
+// The table of form counts itself, against the forms counted one
+// discriminant at a time, over a range with every kind of -N mod 16.
+TEST(ReducedFormCounts, AgreeWithTheCountForOneDiscriminant) {
+  struct Case { std::int64_t low, high; };
+  const Case cases[] = {{1, 2000}, {999000, 1000001}};
+  for (const Case& c : cases) {
+    const std::vector<std::int32_t> forms = ReducedFormCounts(c.low, c.high);
+    for (std::int64_t n = c.low; n < c.high; n += c.low == 1 ? 1 : 7) {
+      ASSERT_EQ(forms[static_cast<std::size_t>(n - c.low)], ReducedFormCount(-n)) << n;
+    }
+  }
+}
+
+// The series against the sum term by term (h times 2 - (D/2)): within the
+// 1/8 it is proven to keep, for every accepted N up to 4,000 (every 4th in
+// a sanitizer build) and for the N of the benchmark near 1,000,000.
+class ClassNumberSeries : public CalculatorTest {
  protected:
-  bool SumsAgree(Real n) {
+  bool SeriesWithinAnEighth(Real n) {
     calc_.N = n;
     calc_.ReportDiscriminant();
     output_.Clear();
     calc_.SetUpChi2();
-    const Real fast = calc_.ClassNumberSum();
-    const Real literal = calc_.ClassNumberSumLiteral();
-    if (fast == literal) return true;
-    ADD_FAILURE() << "N = " << n << ": sum " << fast << ", term by term " << literal;
+    const Real series = calc_.ClassNumberSeries();
+    const Real h = RealDivide(calc_.ClassNumberSumLiteral(), 2 - calc_.Chi2);
+    if (std::fabs(series - h) <= 0.125 + 1e-6) return true;
+    ADD_FAILURE() << "N = " << n << ": series " << series << ", term by term h = " << h;
     return false;
   }
 };
 
-class ClassNumberFastSumUpTo20000 : public FastSum,
-                                    public ::testing::WithParamInterface<int> {};
-
-constexpr int kPieces = 16;
-
-TEST_P(ClassNumberFastSumUpTo20000, EqualsTheTermByTermSum) {
-  // The work grows as N^2: piece i holds 20,000 * sqrt(i/16) < N <= ... .
-  const int piece = GetParam();
-  const Real low = std::floor(20000 * std::sqrt(piece / Real{kPieces}));
-  const Real high = std::floor(20000 * std::sqrt((piece + 1) / Real{kPieces}));
+TEST_F(ClassNumberSeries, WithinAnEighthUpTo4000) {
+  const int stride = kSanitizerBuild ? 4 : 1;
   int count = 0;
-  for (Real n = std::max<Real>(low + 1, 5); Find(n) != -1 && calc_.N <= high; n = calc_.N + 1) {
-    if (count++ % kStride != 0) continue;
-    if (!SumsAgree(calc_.N)) return;
+  for (Real n = 5; Find(n) != -1 && calc_.N <= 4000; n = calc_.N + 1) {
+    if (count++ % stride != 0) continue;
+    if (!SeriesWithinAnEighth(calc_.N)) return;
   }
-  EXPECT_GT(count, 0);
+  EXPECT_GT(count, 1000);
 }
 
-INSTANTIATE_TEST_SUITE_P(ClassNumber, ClassNumberFastSumUpTo20000, ::testing::Range(0, kPieces));
+class ClassNumberSeriesNearAMillion : public ClassNumberSeries,
+                                      public ::testing::WithParamInterface<Real> {};
 
-// Near 1,000,000: the largest N of each kind of shorter range ((D/2) = -1
-// with 3 | N; (D/2) = 0 with (D/3) = -1; the rest), and seeded samples.
-class ClassNumberFastSumNearAMillion : public FastSum,
-                                       public ::testing::WithParamInterface<int> {};
-
-TEST_P(ClassNumberFastSumNearAMillion, EqualsTheTermByTermSum) {
-  const int sample = GetParam();
-  Real n = -1;
-  if (sample < 3) {
-    auto kind = [](std::int64_t m) {
-      const std::int64_t d3 = (3 - m % 3) % 3;  // -m mod 3
-      if (m % 8 == 3 && d3 == 0) return 0;
-      if (m % 4 == 0 && d3 == 2) return 1;
-      return 2;
-    };
-    for (std::int64_t m = 1000000; n == -1 && m > 900000; --m) {
-      if (kind(m) == sample && Find(static_cast<Real>(m)) == static_cast<Real>(m)) n = calc_.N;
-    }
-  } else {
-    std::mt19937_64 random(19960402 + static_cast<std::uint64_t>(sample));
-    std::uniform_int_distribution<std::int64_t> start(20000, 999000);
-    n = Find(static_cast<Real>(start(random)));
-  }
-  ASSERT_NE(n, -1);
-  SumsAgree(n);
+TEST_P(ClassNumberSeriesNearAMillion, WithinAnEighth) {
+  ASSERT_EQ(Find(GetParam()), GetParam());
+  SeriesWithinAnEighth(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(ClassNumber, ClassNumberFastSumNearAMillion, ::testing::Range(0, 5));
+INSTANTIATE_TEST_SUITE_P(ClassNumber, ClassNumberSeriesNearAMillion,
+                         ::testing::Values(999983, 999995, 999956, 999988, 999987));
 
-// The two discriminants with more than two units: the term for a = 2 that
-// the term-by-term sum always adds is not part of the class number.
-TEST_F(ClassNumber, SumForThreeAndFour) {
-  struct Case { Real n, sum, literal_sum, h; };
-  const Case cases[] = {{3, 1, 0, 1}, {4, 1, 1, 1}};
+// The two discriminants with more than two units: the series gives 2h/w,
+// and the term for a = 2 that the term-by-term sum always adds is not part
+// of the class number.
+TEST_F(ClassNumber, ThreeAndFour) {
+  struct Case { Real n, two_h_over_w, literal_sum, h; };
+  const Case cases[] = {{3, 1.0 / 3, 0, 1}, {4, 0.5, 1, 1}};
   for (const Case& c : cases) {
     calc_.N = c.n;
     calc_.ReportDiscriminant();
     calc_.SetUpChi2();
-    EXPECT_EQ(calc_.ClassNumberSum(), c.sum) << c.n;
+    EXPECT_NEAR(calc_.ClassNumberSeries(), c.two_h_over_w, 0.125) << c.n;
     EXPECT_EQ(calc_.ClassNumberSumLiteral(), c.literal_sum) << c.n;
     EXPECT_EQ(ClassNumberOf(c.n), c.h) << c.n;
   }

@@ -56,13 +56,16 @@ TEST_F(Kronecker, TermsOfSmallDiscriminants) {
 }
 
 // Every accepted N up to 1,000 with every a up to N, and a seeded sample
-// up to 1,000,000, against the symbol computed on integers.
+// up to 1,000,000, against the symbol computed on integers; the same steps
+// on Reals and on the calculator's own integers.
 TEST_F(Kronecker, TermMatchesTheKroneckerSymbol) {
   auto check = [this](std::int64_t n, std::int64_t a) {
     const Real term = calc_.KroneckerTerm(static_cast<Real>(a));
+    const int integer_term = calc_.IntegerKroneckerTerm(static_cast<std::int32_t>(a));
     const int expected = IndependentKronecker(-n, a);
-    if (term != expected) {
-      ADD_FAILURE() << "(-" << n << "/" << a << ") = " << term << ", expected " << expected;
+    if (term != expected || integer_term != expected) {
+      ADD_FAILURE() << "(-" << n << "/" << a << ") = " << term << " on Reals, " << integer_term
+                    << " on integers, expected " << expected;
       return false;
     }
     return true;

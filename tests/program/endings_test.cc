@@ -271,18 +271,30 @@ TEST(Endings, No87EchoIsTheFirstOutput) {
 // --- Memory that runs out -----------------------------------------------------------
 
 const std::string kInputOf999983 = "999983\r0\r";
-// The whole run of that input, and its output up to where the tables of
-// the class number are made (the first large allocation after the prompt).
+// The whole run of that input, and its output up to where the class number
+// is computed (its table of symbols is the first allocation after the
+// prompt).
 const std::string kRunOf999983 = kCountLine + kBanner + "D=? 999983\r\n" +
                                  Report("999983", "     prime\r\n", "1171") + kBanner +
                                  "D=? 0\r\n";
-const std::string kUpToTheTables =
+const std::string kUpToTheClassNumber =
     kCountLine + kBanner + "D=? 999983\r\n\r\nGrundzahl... 999983 \r\n\r\n     prime\r\n\r\n";
 
 // The program whose allocations fail as `cue` (an environment entry of the
 // test build's operator new) says.
 ProgramResult RunFailingNew(const std::string& input, const std::string& cue) {
   return RunProgram(input, {}, {cue}, {CLASSNO_FAILING_NEW_BINARY});
+}
+
+// The cue that fails the first allocation of the class number of 999983.
+std::string FailTheClassNumber() {
+  for (int k = 1; k < 1000; ++k) {
+    const std::string cue = "CLASSNO_TEST_FAIL_NEW_FROM=" + std::to_string(k);
+    const ProgramResult result = RunFailingNew(kInputOf999983, cue);
+    if (result.output.rfind(kUpToTheClassNumber, 0) == 0) return cue;
+    if (result.exit_status == 0) break;
+  }
+  return "";
 }
 
 // `output` is `before` and then the report of error 7; its address, or ""
@@ -302,8 +314,7 @@ TEST(Endings, MemoryRunningOutIsError7) {
   const Case cases[] = {
       // Everything typed and written before is out, the echo of the line
       // included; nothing after the failure allocates.
-      {"the class number's tables", "CLASSNO_TEST_FAIL_NEW_AT_LEAST=400000", kInputOf999983,
-       kUpToTheTables},
+      {"the class number's table", FailTheClassNumber(), kInputOf999983, kUpToTheClassNumber},
       {"the first allocation, before the console is ready", "CLASSNO_TEST_FAIL_NEW_FROM=1",
        "0\r", ""},
   };
@@ -366,20 +377,29 @@ std::uint64_t AddressSpaceAtThePrompt() {
 
 TEST(Endings, MemoryRunningOutUnderAnAddressSpaceLimit) {
   if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer does not run in a small limit";
-  // A limit a little above what the program holds at the prompt: the tables
-  // of the class number (over a megabyte) do not fit.
+  // Ever smaller limits, from a little above what the program holds at the
+  // prompt: the run is whole, or it ends with the report of error 7 after
+  // the output up to there, until the limit is too small to start the
+  // program at all (its loader or the language's run time fail first).
   const std::uint64_t at_the_prompt = AddressSpaceAtThePrompt();
   ASSERT_GT(at_the_prompt, 0u);
-  const ProgramResult limited =
-      RunProgram(kInputOf999983, {}, {}, {CLASSNO_BINARY, at_the_prompt + 256 * 1024});
-  const std::string address = OutOfMemoryAddress(limited, kUpToTheTables);
-  EXPECT_NE(address, "") << limited.output;
-  EXPECT_EQ(limited.errors, "");
-  EXPECT_EQ(limited.exit_status, 1);
-  // The same report as when the test build fails the same allocation.
-  EXPECT_EQ(address, OutOfMemoryAddress(RunFailingNew(kInputOf999983,
-                                                      "CLASSNO_TEST_FAIL_NEW_AT_LEAST=400000"),
-                                        kUpToTheTables));
+  int reports = 0;
+  for (std::uint64_t limit = at_the_prompt + 256 * 1024; limit > 1024 * 1024;
+       limit -= 16 * 1024) {
+    const ProgramResult limited = RunProgram(kInputOf999983, {}, {}, {CLASSNO_BINARY, limit});
+    if (limited.exit_status == 0) {
+      EXPECT_EQ(limited.output, kRunOf999983) << limit;
+      continue;
+    }
+    if (limited.exit_status != 1) break;
+    const std::size_t report = limited.output.rfind("\r\n" + kOutOfMemoryText);
+    ASSERT_NE(report, std::string::npos) << limit << ": " << limited.output;
+    EXPECT_EQ(limited.output.substr(0, report), kRunOf999983.substr(0, report)) << limit;
+    EXPECT_NE(OutOfMemoryAddress(limited, limited.output.substr(0, report)), "") << limit;
+    EXPECT_EQ(limited.errors, "") << limit;
+    ++reports;
+  }
+  EXPECT_GT(reports, 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // Each test has a tmux server of its own (-L), so tests may run in parallel.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -173,21 +174,31 @@ TEST_F(EndingsInTerminal, BreakAfterTypingShowsTheBreakAndPauses) {
 }
 
 TEST_F(EndingsInTerminal, MemoryRunningOutIsShownThenThePause) {
-  // Every allocation fails from the tables of the class number on: the
-  // report, the pause and the giving back need none.
+  // How many allocations the program makes up to its first prompt here.
+  std::string at_the_prompt;
+  {
+    TmuxPane counting(PaneSetUp().Run(CLASSNO_FAILING_NEW_BINARY).Environment(
+        "CLASSNO_TEST_COUNT_NEW=allocations"));
+    ASSERT_TRUE(counting.WaitForScreen("D=?")) << counting.Screen();
+    at_the_prompt = ReadFile(counting.Path("allocations"));
+    ASSERT_FALSE(at_the_prompt.empty());
+  }
+  // Every allocation fails from the first after the prompt on: the report,
+  // the pause and the giving back need none.
   TmuxPane pane(PaneSetUp().Run(CLASSNO_FAILING_NEW_BINARY).Environment(
-      "CLASSNO_TEST_FAIL_NEW_AT_LEAST=400000"));
+      "CLASSNO_TEST_FAIL_NEW_FROM=" + std::to_string(std::stoull(at_the_prompt) + 1)));
   ASSERT_TRUE(pane.WaitForScreen("D=?")) << pane.Screen();
   pane.Keys({"999983", "Enter"});
   ASSERT_TRUE(pane.WaitForScreen(kPressAnyKeyUtf8)) << pane.Screen();
   const std::vector<std::string> rows = TrimmedRows(pane.Screen());
-  std::size_t prime = 0;
-  while (prime < rows.size() && rows[prime] != "     prime") ++prime;
-  ASSERT_LT(prime + 6, rows.size()) << pane.Screen();
-  EXPECT_EQ(rows[prime - 4], "D=? 999983");
-  EXPECT_EQ(rows[prime + 3], "メモリが不足しています(ERR=7)");
-  EXPECT_EQ(rows[prime + 4].rfind("module=VELMORAX at address ", 0), 0u) << rows[prime + 4];
-  EXPECT_EQ(rows[prime + 6], kPressAnyKeyUtf8);
+  std::size_t report = 0;
+  while (report < rows.size() && rows[report] != "メモリが不足しています(ERR=7)") ++report;
+  ASSERT_LT(report + 3, rows.size()) << pane.Screen();
+  EXPECT_NE(std::find(rows.begin(), rows.begin() + static_cast<long>(report), "D=? 999983"),
+            rows.begin() + static_cast<long>(report))
+      << pane.Screen();
+  EXPECT_EQ(rows[report + 1].rfind("module=VELMORAX at address ", 0), 0u) << rows[report + 1];
+  EXPECT_EQ(rows[report + 3], kPressAnyKeyUtf8);
   // A key after the pause's short wait.
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   pane.Keys({"x"});

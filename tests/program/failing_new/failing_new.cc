@@ -8,10 +8,13 @@
 //                                      static initialisation on, after the
 //                                      runtime libraries');
 //   CLASSNO_TEST_FAIL_NEW_AT_LEAST=B   the first request of B bytes or more
-//                                      fails.
+//                                      fails;
+//   CLASSNO_TEST_COUNT_NEW=PATH        nothing fails; PATH holds the number
+//                                      of allocations so far, kept up to date.
 // Once one allocation has failed, every later one fails too: whatever the
 // program does after running out must not need new memory.
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -22,6 +25,7 @@ struct FailureCue {
   std::size_t at_least = 0;         // 0: not by size
   unsigned long long count = 0;     // allocations so far
   bool failing = false;
+  const char* count_path = nullptr;
 };
 
 unsigned long long NumberFrom(const char* name) {
@@ -31,7 +35,8 @@ unsigned long long NumberFrom(const char* name) {
 
 FailureCue& Cue() {
   static FailureCue cue{NumberFrom("CLASSNO_TEST_FAIL_NEW_FROM"),
-                        static_cast<std::size_t>(NumberFrom("CLASSNO_TEST_FAIL_NEW_AT_LEAST"))};
+                        static_cast<std::size_t>(NumberFrom("CLASSNO_TEST_FAIL_NEW_AT_LEAST")),
+                        0, false, std::getenv("CLASSNO_TEST_COUNT_NEW")};
   return cue;
 }
 
@@ -43,6 +48,13 @@ bool Fails(std::size_t size) {
   if (!kArmed) return false;
   FailureCue& cue = Cue();
   ++cue.count;
+  if (cue.count_path != nullptr) {
+    // The C library's own memory, not this operator's.
+    if (std::FILE* file = std::fopen(cue.count_path, "w")) {
+      std::fprintf(file, "%llu\n", cue.count);
+      std::fclose(file);
+    }
+  }
   if ((cue.from != 0 && cue.count >= cue.from) || (cue.at_least != 0 && size >= cue.at_least)) {
     cue.failing = true;
   }
