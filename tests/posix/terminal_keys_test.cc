@@ -65,6 +65,22 @@ class TerminalKeysTest : public ::testing::Test {
     TerminalKeySource source(terminal, charset_, {});
     return AllKeys(source);
   }
+  // Bytes that arrive at given times of the terminal's clock, and the keys
+  // they make.
+  struct TimedCase {
+    const char* name;
+    std::vector<std::pair<std::int64_t, std::string>> arrivals;
+    std::vector<Key> keys;
+  };
+  void ExpectKeysOfArrivals(const std::vector<TimedCase>& cases) {
+    for (const TimedCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      FakeTerminal terminal;
+      for (const auto& [at, bytes] : c.arrivals) terminal.Arrive(at, bytes);
+      TerminalKeySource source(terminal, charset_, {});
+      EXPECT_EQ(Describe(AllKeys(source)), Describe(c.keys));
+    }
+  }
 
   Charset charset_{"UTF-8"};
 };
@@ -167,12 +183,7 @@ TEST_F(TerminalKeysTest, LoneEscapeWaitsFiftyMilliseconds) {
 }
 
 TEST_F(TerminalKeysTest, PartsThatArriveLateOrNever) {
-  struct Case {
-    const char* name;
-    std::vector<std::pair<std::int64_t, std::string>> arrivals;
-    std::vector<Key> keys;
-  };
-  const Case cases[] = {
+  ExpectKeysOfArrivals({
       {"a sequence in two reads", {{0, "\x1b[1"}, {10, "5~"}}, {F(0x24)}},
       {"a sequence cut off", {{0, "\x1b[1"}, {200, "5~"}}, {C('5'), C('~')}},
       {"a character in two reads", {{0, "\xE3\x81"}, {10, "\x82"}}, {Key::Character(0x82, 0xA0)}},
@@ -181,24 +192,12 @@ TEST_F(TerminalKeysTest, PartsThatArriveLateOrNever) {
        {C('1'), C('2'), C('3')}},
       {"a pasted CR LF in two reads", {{0, "\x1b[200~1\r"}, {5, "\n2\x1b[201~"}},
        {C('1'), E(0x0D), C('2')}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeTerminal terminal;
-    for (const auto& [at, bytes] : c.arrivals) terminal.Arrive(at, bytes);
-    TerminalKeySource source(terminal, charset_, {});
-    EXPECT_EQ(Describe(AllKeys(source)), Describe(c.keys));
-  }
+  });
 }
 
 TEST_F(TerminalKeysTest, APasteWithoutItsEndMarkerEndsAfterASilence) {
   // Inside the paste Left is dropped; once the paste has ended it is a key.
-  struct Case {
-    const char* name;
-    std::vector<std::pair<std::int64_t, std::string>> arrivals;
-    std::vector<Key> keys;
-  };
-  const Case cases[] = {
+  ExpectKeysOfArrivals({
       {"the rest just within the silence is pasted", {{0, "\x1b[200~1"}, {200, "\x1b[D2"}},
        {C('1'), C('2')}},
       {"after a longer silence keys are keys", {{0, "\x1b[200~1"}, {201, "\x1b[D2"}},
@@ -210,14 +209,7 @@ TEST_F(TerminalKeysTest, APasteWithoutItsEndMarkerEndsAfterASilence) {
        {C('1'), E(0x15)}},
       {"an end marker after the silence is dropped", {{0, "\x1b[200~1"}, {300, "\x1b[201~\x1b[D"}},
        {C('1'), E(0x1D)}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeTerminal terminal;
-    for (const auto& [at, bytes] : c.arrivals) terminal.Arrive(at, bytes);
-    TerminalKeySource source(terminal, charset_, {});
-    EXPECT_EQ(Describe(AllKeys(source)), Describe(c.keys));
-  }
+  });
 }
 
 TEST_F(TerminalKeysTest, ALookWithoutWaitingDoesNotEndAPaste) {
