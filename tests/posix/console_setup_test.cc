@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/screen_text.h"
 #include "posix/fake_terminal.h"
 #include "posix/terminal_console.h"
 #include "posix/vt_screen.h"
@@ -15,6 +16,7 @@ namespace classno {
 namespace {
 
 using testing::FakeTerminal;
+using testing::Write;
 using testing::VtScreen;
 
 constexpr const char* kRequests = "\x1b[6n\x1b[c";
@@ -167,7 +169,7 @@ TEST_F(ConsoleRoundTest, RestoreClearsTheBottomRowAndPlacesTheCursor) {
   vt_.Preset(25, "shell line");
   std::unique_ptr<TerminalConsole> console = Open("\x1b[4;1R\x1b[?6c");
   Screen& screen = *console->GetScreen();
-  for (char c : std::string("D=? 0")) screen.WriteByte(static_cast<std::uint8_t>(c));
+  Write(screen, "D=? 0");
   screen.EndLine();
   screen.SetCursorVisible(true);
   console->Refresh();
@@ -195,7 +197,7 @@ TEST_F(ConsoleRoundTest, RestoreClearsTheBottomRowAndPlacesTheCursor) {
 
 TEST_F(ConsoleRoundTest, RestoreDrawsWhatTheModelStillHolds) {
   std::unique_ptr<TerminalConsole> console = Open("\x1b[2;5R\x1b[?6c");
-  for (char c : std::string("*Break*")) console->GetScreen()->WriteByte(static_cast<std::uint8_t>(c));
+  Write(*console->GetScreen(), "*Break*");
   console.reset();  // the destructor restores
   vt_.Feed(terminal_->Output());
   EXPECT_EQ(vt_.Row(2), "    *Break*");
@@ -217,7 +219,7 @@ TEST_F(ConsoleRoundTest, AStartOnTheBottomRowMovesTheScreenUp) {
   vt_.Preset(25, "shell line");
   vt_.Feed(ansi::MoveTo(25, 11));
   std::unique_ptr<TerminalConsole> console = Open("\x1b[25;11R\x1b[?6c");
-  for (char c : std::string("D=? ")) console->GetScreen()->WriteByte(static_cast<std::uint8_t>(c));
+  Write(*console->GetScreen(), "D=? ");
   console->Refresh();
   vt_.Feed(terminal_->Output());
   EXPECT_EQ(vt_.Row(1), "");
@@ -260,7 +262,7 @@ TEST_F(ConsoleRoundTest, AResizeWakesTheKeyWait) {
 
 TEST_F(ConsoleRoundTest, SuspendAndResume) {
   std::unique_ptr<TerminalConsole> console = Open("\x1b[1;1R\x1b[?6c");
-  for (char c : std::string("D=? ")) console->GetScreen()->WriteByte(static_cast<std::uint8_t>(c));
+  Write(*console->GetScreen(), "D=? ");
   console->Refresh();
   console->Suspend();
   EXPECT_EQ(terminal_->Log().back(), "restore");
@@ -291,7 +293,7 @@ TEST_F(ConsoleRoundTest, AResizeDrawsTheRowWhereTheTerminalMovedIt) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<TerminalConsole> console = Open("\x1b[10;1R\x1b[?6c");
     Screen& screen = *console->GetScreen();
-    for (char b : std::string("D=? 12")) screen.WriteByte(static_cast<std::uint8_t>(b));
+    Write(screen, "D=? 12");
     console->Refresh();
     terminal_->TakeOutput();
     terminal_->SetSize(c.rows, 80);
@@ -325,7 +327,7 @@ TEST_F(ConsoleRoundTest, ResumeBeginsAFreshRowAtTheCursor) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<TerminalConsole> console = Open("\x1b[1;1R\x1b[?6c");
     Screen& screen = *console->GetScreen();
-    for (char b : std::string("D=? 12")) screen.WriteByte(static_cast<std::uint8_t>(b));
+    Write(screen, "D=? 12");
     console->Refresh();
     console->Suspend();
     vt_.Feed(terminal_->TakeOutput());
