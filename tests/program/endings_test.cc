@@ -137,15 +137,21 @@ TEST(Endings, BreakFromRedirectedInput) {
 }
 
 TEST(Endings, FullDeviceIsReportedOnStandardError) {
+  // The program may end on its first output, before it reads its input: the
+  // write into its closed pipe then fails here instead of ending the test.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
   for (const std::string input : {"0\r\n", "23\r\n"}) {
     const Child child = Spawn("/dev/full");
-    ASSERT_EQ(::write(child.in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    [[maybe_unused]] const ssize_t written = ::write(child.in, input.data(), input.size());
     ::close(child.in);
     const std::string errors = ReadToEnd(child.err);
     EXPECT_NE(AddressIn(errors, kDiskFullText), "") << errors;
     EXPECT_EQ(WaitFor(child.pid), 1);
     ::close(child.err);
   }
+  ::sigaction(SIGPIPE, &previous, nullptr);
 }
 
 TEST(Endings, PipeThatClosesEarly) {
