@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "posix/fault_handlers.h"
-#include "runtime/fixed_bytes.h"
 
 namespace classno {
 
@@ -39,9 +38,10 @@ const std::string& RestoreStack::Push(Change change, std::string make, std::stri
   return found->make;
 }
 
-std::string RestoreStack::UndoBytes() const {
-  std::string bytes;
-  for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) bytes += entry->undo;
+RestoreStack::UndoText RestoreStack::UndoBytes() const {
+  // Gathered without allocating: memory may have run out.
+  UndoText bytes;
+  for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) bytes.Append(entry->undo);
   return bytes;
 }
 
@@ -49,9 +49,7 @@ void RestoreStack::Undo(std::string_view leave) {
   if (!active_) return;
   active_ = false;
   ClearCrashRestore();
-  // Gathered without allocating: memory may have run out.
-  FixedBytes<kUndoCapacity> bytes;
-  for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) bytes.Append(entry->undo);
+  UndoText bytes = UndoBytes();
   bytes.Append(leave);
   terminal_.Write(bytes);
   // The modes come back last, once every sequence has gone out.
@@ -72,7 +70,9 @@ void RestoreStack::ArmCrashRestore() const {
   const termios* modes = terminal_.KeptModes();
   if (terminal_.Fd() < 0 || modes == nullptr) return;
   // A crash leaves the cursor where it stands, on a fresh row below it.
-  SetCrashRestore(terminal_.Fd(), *modes, UndoBytes() + "\r\n");
+  UndoText bytes = UndoBytes();
+  bytes.Append("\r\n");
+  SetCrashRestore(terminal_.Fd(), *modes, bytes);
 }
 
 }  // namespace classno

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "posix/terminal.h"
+#include "runtime/fixed_bytes.h"
 
 namespace classno {
 
@@ -62,8 +63,9 @@ class RestoreStack {
   void Replay();
 
   bool Active() const { return active_; }
-  // The bytes of every undo, most recent first.
-  std::string UndoBytes() const;
+  // The bytes of every undo, most recent first (without allocating).
+  using UndoText = FixedBytes<kUndoCapacity>;
+  UndoText UndoBytes() const;
 
  private:
   struct Entry {

@@ -42,7 +42,7 @@ TEST(RestoreStackTest, AChangeMadeAgainKeepsItsPlace) {
   changes.Push(Change::kScrollRegion, "<region 24>", "</region>");
   changes.Push(Change::kCursor, "<cursor>", "</cursor>");
   changes.Push(Change::kScrollRegion, "<region 30>", "</region 30>");
-  EXPECT_EQ(changes.UndoBytes(), "</cursor></region 30></paste>");
+  EXPECT_EQ(changes.UndoBytes().View(), "</cursor></region 30></paste>");
 
   // A stop gives everything back; the continue makes it again, in order,
   // with the modes first.
