@@ -13,7 +13,7 @@
 
 #include "calculator/calculator.h"
 #include "console/console.h"
-#include "console/streams.h"
+#include "console/string_streams.h"
 
 namespace classno {
 namespace {

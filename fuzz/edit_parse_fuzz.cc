@@ -12,7 +12,7 @@
 #include "console/line_editor.h"
 #include "console/redirected_keys.h"
 #include "console/screen.h"
-#include "console/streams.h"
+#include "console/string_streams.h"
 #include "runtime/errors.h"
 #include "runtime/parse_real.h"
 

@@ -52,7 +52,6 @@ void Console::WriteText(Text text) {
   sink_->EndText();
 }
 
-void Console::WriteByte(std::uint8_t byte) { sink_->WriteByte(byte); }
 void Console::EndLine() { sink_->EndLine(); }
 void Console::Bell() { sink_->Bell(); }
 void Console::WriteDirect(Text bytes) { sink_->WriteDirect(bytes); }

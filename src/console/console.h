@@ -57,7 +57,6 @@ class Console {
 
   // --- Console primitives ---------------------------------------------------------
   void WriteText(Text text);
-  void WriteByte(std::uint8_t byte);
   void EndLine();
   void Bell();
   // The bytes of an ending text or report, as they stand: on the screen
@@ -71,7 +70,6 @@ class Console {
   bool InputRedirected() const { return devices_.input_redirected; }
   bool OutputRedirected() const { return devices_.output_redirected; }
   Screen* GetScreen() const { return devices_.screen; }
-  ByteOutput& Output() const { return *devices_.output; }
   KeySource& Keys() const { return *devices_.keys; }
 
  private:

@@ -31,6 +31,10 @@ enum EditCode : std::uint8_t {
   kEditRollDown = 0x19,
 };
 
+// The escape byte: typed, the ESC key; from a terminal, also the first byte
+// of each control sequence it sends (a key's sequence, a reply).
+constexpr std::uint8_t kEscape = 0x1B;
+
 // The bytes below 0x20 that are typed as ordinary characters (the console
 // shows them as glyphs) rather than taken as editing codes: 0x01, 0x04,
 // 0x0F..0x11, 0x13 and 0x16..0x1A.

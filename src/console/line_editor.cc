@@ -329,14 +329,12 @@ std::vector<std::size_t> LineView::FillerPositions(const LineBuffer& line) const
 // --- LineEditor ------------------------------------------------------------------------------
 
 LineEditor::LineEditor(KeySource& keys, Screen* screen, std::function<void()> bell,
-                       std::function<void()> refresh, Batching batching)
+                       std::function<void()> refresh)
     : keys_(keys),
       screen_(screen),
       bell_(std::move(bell)),
       refresh_(std::move(refresh)),
-      until_full_(batching == Batching::kUntilFull ||
-                  (batching == Batching::kByKeySource &&
-                   keys.KeysThereFromTheStart())) {}
+      until_full_(keys.KeysThereFromTheStart()) {}
 
 std::vector<std::size_t> LineEditor::FillerPositions() const {
   if (!view_) return {};

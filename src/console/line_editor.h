@@ -157,19 +157,17 @@ class LineView {
 
 class LineEditor {
  public:
-  // When typed characters are put into the line. kWhileKeysWait: when no
-  // further key is waiting, when the batch is full and before an editing
-  // code (the console keyboard). kUntilFull: only when the batch is full and
-  // before an editing code (redirected standard input, whose keys are all
-  // there from the start). kByKeySource: kUntilFull for a source whose
-  // keys are there from the start, kWhileKeysWait for any other.
-  enum class Batching : std::uint8_t { kByKeySource, kWhileKeysWait, kUntilFull };
-
   // `screen` null: the line is not shown. `bell` sounds the bell (empty: the
   // screen's bell). `refresh` brings the screen model to the terminal and
   // is called before the editor waits for a key; it may be empty.
+  //
+  // Typed characters are put into the line when the batch is full, before
+  // an editing code and, for keys that arrive as they are typed (the
+  // console keyboard), whenever no further key is waiting; keys that are
+  // all there from the start (KeySource::KeysThereFromTheStart, a
+  // redirected standard input) are put in only at the first two.
   LineEditor(KeySource& keys, Screen* screen, std::function<void()> bell,
-             std::function<void()> refresh, Batching batching = Batching::kByKeySource);
+             std::function<void()> refresh);
 
   // Reads one line from the output position and returns it, whole, when it
   // is finished (RETURN, or the end of the input after some key of the
@@ -205,7 +203,7 @@ class LineEditor {
   Screen* screen_;
   std::function<void()> bell_;
   std::function<void()> refresh_;
-  bool until_full_;
+  bool until_full_;  // typed characters wait for a full batch or an editing code
   LineBuffer line_;
   std::optional<LineView> view_;
 };

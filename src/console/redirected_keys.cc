@@ -8,7 +8,6 @@ namespace {
 
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kEscape = 0x1B;
 constexpr std::uint8_t kBellByte = 0xFE;
 
 // The key of one byte that is not a lead byte (CR and LF are handled by the

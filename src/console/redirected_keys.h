@@ -8,7 +8,7 @@
 // so memory stays flat however long the input runs without a line end.
 // Every key of a redirected input is there from the start, so the line
 // editor puts typed characters from this source into the line only when its
-// batch is full or before an editing code (LineEditor::Batching).
+// batch is full or before an editing code (see LineEditor).
 #ifndef CLASSNO_CONSOLE_REDIRECTED_KEYS_H_
 #define CLASSNO_CONSOLE_REDIRECTED_KEYS_H_
 

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace classno {
@@ -24,28 +23,6 @@ class ByteOutput {
   virtual void Write(std::string_view bytes) = 0;
   // Writes everything queued; a failure is raised as a run-time error.
   virtual void Flush() = 0;
-};
-
-// In-memory streams for tests and fuzzing.
-class StringInput : public ByteInput {
- public:
-  explicit StringInput(std::string data) : data_(std::move(data)) {}
-  std::size_t Read(std::uint8_t* buffer, std::size_t size) override;
-
- private:
-  std::string data_;
-  std::size_t position_ = 0;
-};
-
-class StringOutput : public ByteOutput {
- public:
-  void Write(std::string_view bytes) override { data_.append(bytes); }
-  void Flush() override {}
-  const std::string& Data() const { return data_; }
-  void Clear() { data_.clear(); }
-
- private:
-  std::string data_;
 };
 
 }  // namespace classno

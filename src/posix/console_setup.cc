@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/keys.h"
 #include "runtime/fixed_bytes.h"
 
 namespace classno {
 namespace {
 
-constexpr char kEscape = '\x1b';
 constexpr const char* kPositionRequest = "\x1b[6n";
 constexpr const char* kAttributesRequest = "\x1b[c";
 constexpr int kDefaultRows = 24;

@@ -23,10 +23,10 @@ void InstallFaultHandlers();
 void RemoveFaultHandlers();
 
 // What a crash does to the terminal `fd`: writes `bytes` (at most
-// kCrashBytesCapacity of them; control sequences that undo what was set up)
-// and sets `modes`. Until this is called, and after ClearCrashRestore, a
-// crash touches no terminal.
-inline constexpr std::size_t kCrashBytesCapacity = 256;
+// kCrashBytesCapacity of them; control sequences that undo what was set up,
+// then a line end) and sets `modes`. Until this is called, and after
+// ClearCrashRestore, a crash touches no terminal.
+inline constexpr std::size_t kCrashBytesCapacity = 256 + 2;
 void SetCrashRestore(int fd, const termios& modes, std::string_view bytes);
 void ClearCrashRestore();
 // Does to the terminal what a crash would, from the main flow (the modes set

@@ -1,10 +1,21 @@
 #include "posix/restore_stack.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "posix/fault_handlers.h"
 
 namespace classno {
+namespace {
+
+// What a crash writes after the undos.
+constexpr std::string_view kCrashLineEnd = "\r\n";
+
+// The crash handler holds every undo the stack can give and the line end
+// after them.
+static_assert(kCrashBytesCapacity >= RestoreStack::kUndoCapacity + kCrashLineEnd.size());
+
+}  // namespace
 
 RestoreStack::~RestoreStack() {
   // Left while the terminal is still taken over (the set-up failed half-way,
@@ -70,8 +81,9 @@ void RestoreStack::ArmCrashRestore() const {
   const termios* modes = terminal_.KeptModes();
   if (terminal_.Fd() < 0 || modes == nullptr) return;
   // A crash leaves the cursor where it stands, on a fresh row below it.
-  UndoText bytes = UndoBytes();
-  bytes.Append("\r\n");
+  FixedBytes<kCrashBytesCapacity> bytes;
+  bytes.Append(UndoBytes());
+  bytes.Append(kCrashLineEnd);
   SetCrashRestore(terminal_.Fd(), *modes, bytes);
 }
 

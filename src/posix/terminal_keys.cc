@@ -9,7 +9,6 @@
 namespace classno {
 namespace {
 
-constexpr std::uint8_t kEscape = 0x1B;
 constexpr std::size_t kReadChunk = 256;
 // A parameter string longer than this is no key; it is read to its end and
 // dropped.

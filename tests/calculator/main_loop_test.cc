@@ -6,7 +6,7 @@
 #include "calculator/calculator.h"
 #include "console/console.h"
 #include "console/redirected_keys.h"
-#include "console/streams.h"
+#include "console/string_streams.h"
 #include "program/expected_texts.h"
 #include "runtime/errors.h"
 

@@ -8,7 +8,7 @@
 
 #include "console/screen.h"
 #include "console/screen_text.h"
-#include "console/streams.h"
+#include "console/string_streams.h"
 
 namespace classno {
 namespace {

@@ -13,7 +13,7 @@
 #include "console/redirected_keys.h"
 #include "console/screen.h"
 #include "console/screen_text.h"
-#include "console/streams.h"
+#include "console/string_streams.h"
 #include "runtime/errors.h"
 #include "runtime/errors.h"
 #include "runtime/text.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/streams.h"
+#include "console/string_streams.h"
 
 namespace classno {
 namespace {
