@@ -16,7 +16,7 @@ std::unique_ptr<OutputSink> SinkFor(const ConsoleDevices& devices) {
   if (devices.output_redirected || devices.screen == nullptr) {
     return std::make_unique<StreamSink>(*devices.output, devices.screen);
   }
-  return std::make_unique<ScreenSink>(*devices.screen);
+  return std::make_unique<ScreenSink>(*devices.screen, !devices.input_redirected);
 }
 
 }  // namespace
@@ -54,7 +54,6 @@ void Console::WriteText(Text text) {
 
 void Console::EndLine() { sink_->EndLine(); }
 void Console::Bell() { sink_->Bell(); }
-void Console::WriteDirect(Text bytes) { sink_->WriteDirect(bytes); }
 
 void Console::Flush() {
   devices_.output->Flush();

@@ -28,6 +28,7 @@ struct ConsoleDevices {
   ByteOutput* output = nullptr;   // standard output
   KeySource* keys = nullptr;
   Screen* screen = nullptr;
+  // Whether each stream is other than the terminal (both are without one).
   bool input_redirected = true;
   bool output_redirected = true;
   // Called when the screen model should be brought to the terminal now
@@ -59,17 +60,14 @@ class Console {
   void WriteText(Text text);
   void EndLine();
   void Bell();
-  // The bytes of an ending text or report, as they stand: on the screen
-  // when standard output is the terminal (a CR LF in them is its line end),
-  // as bytes to standard output when it is redirected.
-  void WriteDirect(Text bytes);
   // Writes everything queued for standard output and brings the screen
   // model to the terminal.
   void Flush();
 
-  bool InputRedirected() const { return devices_.input_redirected; }
-  bool OutputRedirected() const { return devices_.output_redirected; }
-  Screen* GetScreen() const { return devices_.screen; }
+  // Where the output goes: the screen when standard output is the
+  // terminal, standard output when it is redirected (or there is no
+  // screen). The endings write through it.
+  OutputSink& Sink() const { return *sink_; }
   KeySource& Keys() const { return *devices_.keys; }
 
  private:

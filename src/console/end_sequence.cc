@@ -1,6 +1,5 @@
 #include "console/end_sequence.h"
 
-#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -91,9 +90,7 @@ int Ending::FatalError(const RunTimeError& error) {
 void Ending::Stop() { RestoreConsole(); }
 
 int Ending::EndSequence(int exit_code) {
-  const Console& console = *devices_.console;
-  if (error_code_ != 0 && !console.InputRedirected() && !console.OutputRedirected() &&
-      !input_ended_) {
+  if (error_code_ != 0 && devices_.console->Sink().CanPause() && !input_ended_) {
     try {
       ErrorPause();
     } catch (const RunTimeError&) {
@@ -111,11 +108,7 @@ void Ending::ErrorPause() {
   Console& console = *devices_.console;
   WriteDirect(kLineEndBytes);
   WriteDirect(kPressAnyKey);
-  Screen* screen = console.GetScreen();
-  if (screen != nullptr) {
-    screen->PlaceCursor(screen->Row(), std::min(screen->Column(), screen->Width()));
-    screen->SetCursorVisible(true);
-  }
+  console.Sink().ShowPauseCursor(true);
   console.Flush();
   if (devices_.pause_wait) devices_.pause_wait();
   // Only a key pressed after the prompt counts.
@@ -124,12 +117,12 @@ void Ending::ErrorPause() {
     // A wake-up without a key (the window was resized) waits on.
     if (const std::optional<Key> key = console.Keys().NextKey(true)) break;
   }
-  if (screen != nullptr) screen->SetCursorVisible(false);
+  console.Sink().ShowPauseCursor(false);
   WriteDirect(kLineEndBytes);
   console.Flush();
 }
 
-void Ending::WriteDirect(Text bytes) { devices_.console->WriteDirect(bytes); }
+void Ending::WriteDirect(Text bytes) { devices_.console->Sink().WriteDirect(bytes); }
 
 void Ending::ReportOnErrorStream(const RunTimeError& error, const RunTimeError& failure) {
   if (!devices_.write_error_stream) return;
@@ -149,9 +142,7 @@ void Ending::RestoreConsole() {
   // Whatever comes after the program (the shell's prompt) begins on a row
   // of its own, not behind the typed text or "*Break*" that the screen
   // still shows.
-  if (Screen* screen = devices_.console->GetScreen(); screen != nullptr && screen->Column() > 1) {
-    screen->EndLine();
-  }
+  devices_.console->Sink().LeaveOnFreshRow();
   if (!devices_.console_restore) return;
   try {
     devices_.console_restore();

@@ -3,9 +3,10 @@
 //
 // Every ending runs the same EndSequence: the pause (only after an error or
 // a break, and only when neither standard stream is redirected), then the
-// console is given back. The texts of the endings go out as the console's
-// direct output: on the screen when standard output is the terminal, as
-// bytes to standard output when it is redirected.
+// console is given back. The endings write only through the console's
+// output sink, which decides how they look: their texts on the screen when
+// standard output is the terminal, as bytes to standard output when it is
+// redirected; whether the pause can be made; the screen's last row.
 //
 // Memory may have run out when an ending begins. The report, the pause and
 // the console's restoration need none; only a screen that must be drawn
@@ -54,9 +55,6 @@ class Ending {
  public:
   explicit Ending(EndingDevices devices) : devices_(std::move(devices)) {}
 
-  // 0 until an error or a break ends the program; then its code.
-  std::uint16_t ErrorCode() const { return error_code_; }
-
   // Each of these runs EndSequence and returns the exit status of the
   // process.
   //
@@ -85,6 +83,7 @@ class Ending {
   void RestoreConsole();
 
   EndingDevices devices_;
+  // 0 until an error or a break ends the program; then its code.
   std::uint16_t error_code_ = 0;
   bool input_ended_ = false;
   bool restored_ = false;

@@ -1,5 +1,7 @@
 #include "console/output_sink.h"
 
+#include <algorithm>
+
 #include "runtime/messages.h"
 
 namespace classno {
@@ -9,6 +11,17 @@ namespace classno {
 void ScreenSink::FinishTypedLine(Text) { screen_.EndLine(); }
 
 void ScreenSink::WriteDirect(Text bytes) { WriteReportOnScreen(screen_, bytes); }
+
+void ScreenSink::ShowPauseCursor(bool shown) {
+  // After a text that filled its row the output position is past the last
+  // column; the cursor stands on that column.
+  if (shown) screen_.PlaceCursor(screen_.Row(), std::min(screen_.Column(), screen_.Width()));
+  screen_.SetCursorVisible(shown);
+}
+
+void ScreenSink::LeaveOnFreshRow() {
+  if (screen_.Column() > 1) screen_.EndLine();
+}
 
 void WriteReportOnScreen(Screen& screen, Text bytes) {
   while (!bytes.empty()) {
@@ -61,6 +74,10 @@ void StreamSink::Bell() {
   // come from one, rings as well.
   output_.Write("\x07");
   if (echo_ != nullptr) echo_->Bell();
+}
+
+void StreamSink::LeaveOnFreshRow() {
+  if (echo_ != nullptr && echo_->Column() > 1) echo_->EndLine();
 }
 
 void StreamSink::FinishTypedLine(Text line) {

@@ -3,7 +3,9 @@
 //
 // The console writes every text, line end and bell through one sink, so its
 // print operations read the same for both; each sink keeps the output
-// column that the fit rule asks for.
+// column that the fit rule asks for. The endings write through the sink as
+// well, and it alone decides how an ending looks: whether there is a pause,
+// where its cursor stands, and the row the program leaves the screen on.
 #ifndef CLASSNO_CONSOLE_OUTPUT_SINK_H_
 #define CLASSNO_CONSOLE_OUTPUT_SINK_H_
 
@@ -37,12 +39,25 @@ class OutputSink {
   // The bytes of an ending text or report, as they stand; a CR LF in them
   // is the line end.
   virtual void WriteDirect(Text bytes) = 0;
+
+  // --- The ending ---------------------------------------------------------------
+  // Whether an ending's pause can be seen and answered: the output is on
+  // the screen, and the keys are typed on its terminal.
+  virtual bool CanPause() const = 0;
+  // The cursor of the pause: shown at the output position while its key is
+  // awaited (true), hidden once it has come (false). Requires CanPause.
+  virtual void ShowPauseCursor(bool shown) = 0;
+  // The program ends: a screen that shows its output or the typed lines is
+  // left at the start of a row, so that whatever follows the program (the
+  // shell's prompt) begins on a row of its own.
+  virtual void LeaveOnFreshRow() = 0;
 };
 
-// The output on the screen model.
+// The output on the screen model. `keys_typed` tells that the keys are
+// typed on the terminal of that screen (standard input is not redirected).
 class ScreenSink : public OutputSink {
  public:
-  explicit ScreenSink(Screen& screen) : screen_(screen) {}
+  ScreenSink(Screen& screen, bool keys_typed) : screen_(screen), keys_typed_(keys_typed) {}
 
   void WriteByte(std::uint8_t byte) override { screen_.WriteByte(byte); }
   void EndText() override { screen_.EndText(); }
@@ -52,15 +67,19 @@ class ScreenSink : public OutputSink {
   int Width() const override { return screen_.Width(); }
   void FinishTypedLine(Text line) override;
   void WriteDirect(Text bytes) override;
+  bool CanPause() const override { return keys_typed_; }
+  void ShowPauseCursor(bool shown) override;
+  void LeaveOnFreshRow() override;
 
  private:
   Screen& screen_;
+  bool keys_typed_;
 };
 
 // The output as the bytes of a redirected standard output: each text as it
 // is stored, CR LF at each line end, never wrapped; the bell is the byte
 // 0x07. `echo` is the screen on which the line editor shows a typed line
-// (the keys come from the terminal), or null.
+// (the keys come from the terminal), or null. An ending has no pause here.
 class StreamSink : public OutputSink {
  public:
   StreamSink(ByteOutput& output, Screen* echo) : output_(output), echo_(echo) {}
@@ -75,6 +94,10 @@ class StreamSink : public OutputSink {
   // stood in it; the screen that showed it gets its own line end.
   void FinishTypedLine(Text line) override;
   void WriteDirect(Text bytes) override { output_.Write(bytes); }
+  bool CanPause() const override { return false; }
+  void ShowPauseCursor(bool) override {}
+  // Only the echo's row: the stream's line is left as the program wrote it.
+  void LeaveOnFreshRow() override;
 
  private:
   void Put(const char* bytes, int count);

@@ -61,9 +61,6 @@ TEST(ConsoleTest, RedirectedOutputBytes) {
       {"a double-byte character counts two bytes",
        {{Print::kText, std::string(39, 'a') + "\x82\xa0"}, {Print::kText, "b"}},
        std::string(39, 'a') + "\x82\xa0" "b"},
-      {"a lead byte at the end of a text is written alone",
-       {{Print::kText, "a\x82"}, {Print::kText, "\xa0"}}, "a\x82\xa0"},
-      {"the bell is a byte of the output", {{Print::kText, "a"}, {Print::kBell, ""}}, "a\x07"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

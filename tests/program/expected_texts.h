@@ -3,7 +3,10 @@
 #ifndef CLASSNO_TESTS_PROGRAM_EXPECTED_TEXTS_H_
 #define CLASSNO_TESTS_PROGRAM_EXPECTED_TEXTS_H_
 
+#include <cstdio>
 #include <string>
+
+#include "runtime/errors.h"
 
 namespace classno::testing {
 
@@ -44,6 +47,31 @@ inline const std::string kDiskFullText =  // ディスクがいっぱいです(E
 inline const std::string kEndOfFileText =  // ファイルの終わりに達しました(ERR=62)
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x8f\x49\x82\xed\x82\xe8\x82\xc9\x92\x42\x82\xb5"
     "\x82\xdc\x82\xb5\x82\xbd(ERR=62)";
+inline const std::string kDivisionByZeroText =  // 0 で除算しました(ERR=11)
+    "0 \x82\xc5\x8f\x9c\x8e\x5a\x82\xb5\x82\xdc\x82\xb5\x82\xbd(ERR=11)";
+inline const std::string kIllegalArgumentText =  // 引数が許される範囲ではありません(ERR=5)
+    "\x88\xf8\x90\x94\x82\xaa\x8b\x96\x82\xb3\x82\xea\x82\xe9\x94\xcd\x88\xcd\x82\xc5\x82\xcd"
+    "\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1(ERR=5)";
+inline const std::string kUndefinedErrorText =  // 未定義のエラーが発生しました(ERR=??)
+    "\x96\xa2\x92\xe8\x8b\x60\x82\xcc\x83\x47\x83\x89\x81\x5b\x82\xaa\x94\xad\x90\xb6\x82\xb5"
+    "\x82\xdc\x82\xb5\x82\xbd(ERR=\x3f\x3f)";
+inline const std::string kPressAnyKeyText =  // 何かキーを押してください
+    "\x89\xbd\x82\xa9\x83\x4c\x81\x5b\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3"
+    "\x82\xa2";
+
+// Four hexadecimal digits, as a code address shows them.
+inline std::string Hex4(unsigned value) {
+  char digits[5];
+  std::snprintf(digits, sizeof digits, "%04X", value & 0xFFFF);
+  return digits;
+}
+
+// The report of a fatal run-time error: `message`, then the line that
+// names the code address.
+inline std::string ErrorReport(const std::string& message, CodeAddress address) {
+  return "\r\n" + message + "\r\nmodule=VELMORAX at address " + Hex4(address.segment) + ":" +
+         Hex4(address.offset) + "\r\n";
+}
 
 }  // namespace classno::testing
 
