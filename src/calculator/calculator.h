@@ -5,7 +5,7 @@
 // that ties them to the console.
 //
 // All of the calculator's variables are members of one Calculator; every
-// value is a Real and follows the arithmetic rules of console/real_arith.h.
+// value is a Real and follows the arithmetic rules of runtime/real_arith.h.
 // The variables are public and keep the names of the number theory, so that
 // a routine's effect can be read off (and set up) directly; the routines
 // exchange values through them.

@@ -31,8 +31,8 @@ struct ConsoleDevices {
   // Whether each stream is other than the terminal (both are without one).
   bool input_redirected = true;
   bool output_redirected = true;
-  // Called when the screen model should be brought to the terminal now
-  // (before a long computation, before waiting for a key).
+  // Called when the screen model should be brought to the terminal now:
+  // before the line editor waits for a key, and by Flush.
   std::function<void()> refresh;
 };
 

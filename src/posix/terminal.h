@@ -2,7 +2,7 @@
 //
 // Everything the console does with the terminal goes through this small
 // interface, so the key decoding, the drawing and the set-up can be tested
-// with a scripted twin (tests/console/fake_terminal.h). PosixTerminal is the
+// with a scripted twin (tests/posix/fake_terminal.h). PosixTerminal is the
 // real device.
 #ifndef CLASSNO_POSIX_TERMINAL_H_
 #define CLASSNO_POSIX_TERMINAL_H_

@@ -88,9 +88,10 @@ RunTimeError OutOfMemoryError(const SourcePlace& where = SourcePlace::current())
     std::uint16_t code,
     const SourcePlace& where = SourcePlace::current());
 
-// A stop asked for from outside the program: a termination signal (SIGTERM,
-// SIGHUP, SIGINT, SIGQUIT) that was recorded and is acted on by the main
-// flow. Thrown by the operation that notices it and caught at the top, where
+// A stop asked for from outside the program: a signal whose default action
+// ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT and the many others;
+// not those of a crash, nor SIGPIPE) that was recorded and is acted on by
+// the main flow. Thrown by the operation that notices it and caught at the top, where
 // the console is given back and the process ends by the same signal.
 struct StopRequest {
   int signal_number = 0;

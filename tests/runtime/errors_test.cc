@@ -17,18 +17,18 @@ TEST(CodeAddress, NamesTheFileInsideTheTreeAndTheLine) {
   };
   const Case cases[] = {
       // Another checkout of the same source: the same address.
-      {"/work/main/src/console/real_arith.cc", 34, "/home/u/classno/src/console/real_arith.cc",
-       34, true},
-      {"/a/src/calculator/kronecker.cc", 10, "src/calculator/kronecker.cc", 10, true},
+      {"/one/checkout/src/layer/module.cc", 34, "/another/checkout/src/layer/module.cc", 34,
+       true},
+      {"/a/src/layer/module.cc", 10, "src/layer/module.cc", 10, true},
       // Another line or another file: another address.
-      {"/a/src/console/real_arith.cc", 34, "/a/src/console/real_arith.cc", 35, false},
-      {"/a/src/console/real_arith.cc", 34, "/a/src/console/parse_real.cc", 34, false},
+      {"/a/src/layer/module.cc", 34, "/a/src/layer/module.cc", 35, false},
+      {"/a/src/layer/module.cc", 34, "/a/src/layer/other.cc", 34, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CodeAddressOf(c.file_a, c.line_a) == CodeAddressOf(c.file_b, c.line_b), c.same)
         << c.file_a << ":" << c.line_a << " / " << c.file_b << ":" << c.line_b;
   }
-  EXPECT_EQ(CodeAddressOf("/x/src/console/a.cc", 1234).offset, 1234);
+  EXPECT_EQ(CodeAddressOf("/x/src/layer/a.cc", 1234).offset, 1234);
 }
 
 TEST(RaiseError, CarriesTheCodeAndTheCallersPlace) {
