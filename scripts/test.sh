@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build, the address and
 # undefined-behaviour sanitizer build, the Release builds with GCC and clang
-# (every target, as users build them), the installation with its manual page
+# (every target, as users build them, with the tests run in both: the GCC
+# build is the one the package ships), the installation with its manual page
 # and the Debian package, and a bounded fuzzing run. Warnings are errors in
 # every build here.
 set -euo pipefail
@@ -26,6 +27,7 @@ echo "== Release builds with GCC and clang"
 CC=gcc CXX=g++ cmake -S . -B build/release-gcc -DCMAKE_BUILD_TYPE=Release \
   -DCLASSNO_WERROR=ON >/dev/null
 cmake --build build/release-gcc -j"$jobs"
+ctest --test-dir build/release-gcc -j"$jobs" --output-on-failure
 CC=clang CXX=clang++ cmake -S . -B build/release-clang -DCMAKE_BUILD_TYPE=Release \
   -DCLASSNO_WERROR=ON >/dev/null
 cmake --build build/release-clang -j"$jobs"

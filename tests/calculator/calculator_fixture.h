@@ -15,22 +15,9 @@
 #include "calculator/calculator.h"
 #include "console/console.h"
 #include "console/string_streams.h"
+#include "sanitizer_build.h"
 
 namespace classno::testing {
-
-// Whether the tests run under the address sanitizer, where the widest checks
-// take a sample instead.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kSanitizerBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kSanitizerBuild = true;
-#else
-inline constexpr bool kSanitizerBuild = false;
-#endif
-#else
-inline constexpr bool kSanitizerBuild = false;
-#endif
 
 // A calculator with its prime table built; the count line is cleared from
 // the output.

@@ -22,6 +22,7 @@
 #include "program/launcher.h"
 #include "program/program_runner.h"
 #include "program/tmux_server.h"
+#include "sanitizer_build.h"
 
 namespace classno::testing {
 namespace {
@@ -359,14 +360,6 @@ TEST(Endings, EveryAllocationMayBeTheOneThatFails) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // The program's address space (VmSize) in bytes while it waits for its
 // first number.
 std::uint64_t AddressSpaceAtThePrompt() {
@@ -382,7 +375,7 @@ std::uint64_t AddressSpaceAtThePrompt() {
 }
 
 TEST(Endings, MemoryRunningOutUnderAnAddressSpaceLimit) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer does not run in a small limit";
+  if (kSanitizerBuild) GTEST_SKIP() << "the address sanitizer does not run in a small limit";
   // Ever smaller limits, from a little above what the program holds at the
   // prompt: the run is whole, or it ends with the report of error 7 after
   // the output up to there, until the limit is too small to start the

@@ -206,15 +206,18 @@ inline Dyadic Multiply(const Dyadic& a, const Dyadic& b) {
   return {a.mantissa * b.mantissa, a.exponent + b.exponent};
 }
 
-// The nearest value with a 64-bit significand (top bit set), ties to even.
+// The nearest value with a 64-bit significand (top bit set), ties to even;
+// `tie`, when given, tells whether the value lay exactly half-way.
 // Requires: a non-zero value.
-inline Dyadic RoundToWorking(const Dyadic& value) {
+inline Dyadic RoundToWorking(const Dyadic& value, bool* tie = nullptr) {
+  if (tie != nullptr) *tie = false;
   const int length = value.mantissa.BitLength();
   if (length <= 64) return {value.mantissa.ShiftLeft(64 - length), value.exponent - (64 - length)};
   const int dropped = length - 64;
   Natural kept = value.mantissa.ShiftRight(dropped);
   const Natural rest = value.mantissa - kept.ShiftLeft(dropped);
   const Natural half = Natural::PowerOfTwo(dropped - 1);
+  if (tie != nullptr) *tie = rest == half;
   int exponent = value.exponent + dropped;
   if (rest > half || (rest == half && kept.IsOdd())) {
     kept = kept + Natural(1);
@@ -250,6 +253,7 @@ inline Dyadic WorkingPowerOfTen(int k) {
 struct ModelDigits {
   std::string digits;
   int exponent = 0;
+  int scaling_ties = 0;  // scaling products that lay exactly half-way
 };
 
 // The 16 digits of a positive finite double, trailing zeros kept.
@@ -267,19 +271,23 @@ inline ModelDigits SixteenDigits(double magnitude) {
   int exponent = static_cast<int>(quotient);
 
   Dyadic s = a;
+  int ties = 0;
+  bool tie = false;
   const int magnitude_of_exponent = std::abs(exponent);
   const int place_values[3] = {1, 8, 64};
   for (int position = 0; position < 3; ++position) {
     const int digit = magnitude_of_exponent / place_values[position] % 8;
     if (digit == 0) continue;
     const int power = digit * place_values[position];
-    s = RoundToWorking(Multiply(s, WorkingPowerOfTen(exponent > 0 ? -power : power)));
+    s = RoundToWorking(Multiply(s, WorkingPowerOfTen(exponent > 0 ? -power : power)), &tie);
+    ties += tie ? 1 : 0;
   }
 
   const Dyadic ceiling{Natural(0xFFFFFFFFFFFFFC66u), -64};
   if (Compare(s, ceiling) >= 0) {
     ++exponent;
-    s = RoundToWorking(Multiply(s, WorkingPowerOfTen(-1)));
+    s = RoundToWorking(Multiply(s, WorkingPowerOfTen(-1)), &tie);
+    ties += tie ? 1 : 0;
   }
 
   Dyadic f = Add(s, {Natural(922), -64});
@@ -287,6 +295,7 @@ inline ModelDigits SixteenDigits(double magnitude) {
   const int fraction_bits = -f.exponent;
   ModelDigits result;
   result.exponent = exponent;
+  result.scaling_ties = ties;
   for (int i = 0; i < 16; ++i) {
     f.mantissa = f.mantissa * Natural(10);
     const Natural whole = f.mantissa.ShiftRight(fraction_bits);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/format_real_model.h"
+#include "sanitizer_build.h"
 
 namespace classno {
 namespace {
@@ -180,10 +181,16 @@ TEST(FormatRealModel, RandomWholeNumbersAndQuotients) {
 // top eight significand bits, and scaling is monotonic; so the smallest and
 // largest double of every such class bound all the others. Checking them
 // all shows that the scaled value always lands where the digit loop needs
-// it (no leading 0, no digit above 9) for every finite double.
+// it (no leading 0, no digit above 9) for every finite double. The
+// sanitizer build checks the subnormals, the smallest and the largest
+// exponent whole, and of the classes between every 17th (so every top
+// byte with many exponents).
 TEST(FormatRealModel, EveryExponentAndLeadingByte) {
+  const std::uint64_t stride = testing::kSanitizerBuild ? 17 : 1;
   for (std::uint64_t exponent = 0; exponent < 0x7FF; ++exponent) {
     for (std::uint64_t top = 0; top < 128; ++top) {
+      const bool whole = exponent <= 1 || exponent == 0x7FE;
+      if (!whole && (exponent * 128 + top) % stride != 0) continue;
       std::vector<std::uint64_t> patterns;
       if (exponent != 0) {
         const std::uint64_t base = (exponent << 52) | (top << 45);
@@ -211,7 +218,9 @@ TEST(FormatRealModel, EveryExponentAndLeadingByte) {
 // decimal exponent -k with k <= 27 every factor is exact (a power of five
 // times a power of two), so a significand m makes the product m x 5^k; when
 // that has exactly 65 significant bits, its last bit is the half dropped.
+// The model counts the products that tie, so the test knows it met some.
 TEST(FormatRealModel, ScalingProductsThatTie) {
+  int ties = 0;
   std::mt19937_64 random(22);
   std::uniform_real_distribution<double> within_decade(0.05, 0.95);
   for (int k = 5; k <= 27; ++k) {
@@ -228,10 +237,13 @@ TEST(FormatRealModel, ScalingProductsThatTie) {
         const double decade = -k - within_decade(random);  // log10 of the value
         const int shift = static_cast<int>(std::floor(decade * std::log2(10.0) -
                                                       std::log2(static_cast<double>(m))));
-        if (!MatchesModel(std::ldexp(static_cast<double>(m), shift))) return;
+        const double value = std::ldexp(static_cast<double>(m), shift);
+        ties += format_real_model::SixteenDigits(value).scaling_ties;
+        if (!MatchesModel(value)) return;
       }
     }
   }
+  EXPECT_GT(ties, 0);
 }
 
 // Around every power of ten in range, where the exponent estimate and the

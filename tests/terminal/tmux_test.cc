@@ -267,39 +267,45 @@ class TerminalDialogueTest : public ::testing::Test {
   }
 };
 
-TEST_F(TerminalDialogueTest, DialogueOf23) {
-  RunDialogue(80, 25, {"23", "0"}, "23\r0\r");
-}
-
-TEST_F(TerminalDialogueTest, FullWidthDigitsTypedInUtf8) {
-  // １２３ in UTF-8 on the terminal, in Shift-JIS on the redirected input.
-  RunDialogue(80, 25, {"\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93", "0"},
-              "\x82\x50\x82\x51\x82\x52\r0\r");
-}
-
-TEST_F(TerminalDialogueTest, WrapAndScroll) {
-  // A typed line longer than the row wraps; three results scroll the area
-  // while the bottom row stays.
+// Dialogues of one run each: typed (or pasted) at the prompts, compared
+// with the redirected run laid out on the grid.
+TEST_F(TerminalDialogueTest, DialoguesLaidOutOnTheGrid) {
   const std::string long_line = std::string(95, '9');
-  RunDialogue(80, 25, {"23", long_line, "47", "0"}, "23\r" + long_line + "\r47\r0\r");
-}
-
-TEST_F(TerminalDialogueTest, StartOnTheBottomRowOfAFullScreen) {
-  // The screen moves up one row first, so that the whole dialogue runs in
-  // the scroll area above the bottom row, in order.
-  RunDialogue(80, 25, {"23", "0"}, "23\r0\r", 30);
-}
-
-TEST_F(TerminalDialogueTest, APasteOfTwoLinesAnswersTwoPrompts) {
-  // Each pasted line end (CR LF, then LF) finishes a line; the second line
-  // waits, typed ahead, for the next prompt and ends the program.
-  RunDialogue(80, 25, {"23", "0"}, "23\r0\r", 0, "23\r\n0\n");
-}
-
-TEST_F(TerminalDialogueTest, AnotherWindowSize) {
-  // 60 columns (W = 60) and 20 rows (the scroll area 1..19).
-  const std::string long_line = std::string(70, '1');
-  RunDialogue(60, 20, {"23", long_line, "0"}, "23\r" + long_line + "\r0\r");
+  const std::string line_of_70 = std::string(70, '1');
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    std::vector<std::string> typed;
+    std::string cp932_input;
+    int shell_lines;  // lines the shell writes first
+    std::optional<std::string> pasted;
+  };
+  const Case cases[] = {
+      {"the dialogue of 23", 80, 25, {"23", "0"}, "23\r0\r", 0, std::nullopt},
+      // １２３ in UTF-8 on the terminal, in Shift-JIS on the redirected input.
+      {"full-width digits typed in UTF-8", 80, 25, {"\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93", "0"},
+       "\x82\x50\x82\x51\x82\x52\r0\r", 0, std::nullopt},
+      // A typed line longer than the row wraps; three results scroll the
+      // area while the bottom row stays.
+      {"wrap and scroll", 80, 25, {"23", long_line, "47", "0"},
+       "23\r" + long_line + "\r47\r0\r", 0, std::nullopt},
+      // The screen moves up one row first, so that the whole dialogue runs
+      // in the scroll area above the bottom row, in order.
+      {"start on the bottom row of a full screen", 80, 25, {"23", "0"}, "23\r0\r", 30,
+       std::nullopt},
+      // Each pasted line end (CR LF, then LF) finishes a line; the second
+      // line waits, typed ahead, for the next prompt and ends the program.
+      {"a paste of two lines answers two prompts", 80, 25, {"23", "0"}, "23\r0\r", 0,
+       "23\r\n0\n"},
+      // 60 columns (W = 60) and 20 rows (the scroll area 1..19).
+      {"another window size", 60, 20, {"23", line_of_70, "0"},
+       "23\r" + line_of_70 + "\r0\r", 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunDialogue(c.width, c.height, c.typed, c.cp932_input, c.shell_lines, c.pasted);
+  }
 }
 
 TEST_F(TerminalDialogueTest, TypedAheadBeforeTheProgramStarts) {
