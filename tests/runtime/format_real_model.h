@@ -348,7 +348,10 @@ inline std::string SpecialText(bool negative, bool infinity, bool default_nan) {
   return Lay(negative, {digits, 1}, 16, 'D');
 }
 
-inline std::string ModelFormatReal(double value) {
+// `scaling_ties`, when given, receives ModelDigits::scaling_ties (0 for a
+// value without digits).
+inline std::string ModelFormatReal(double value, int* scaling_ties = nullptr) {
+  if (scaling_ties != nullptr) *scaling_ties = 0;
   const bool negative = std::signbit(value);
   if (std::isnan(value)) {
     std::uint64_t bits = 0;
@@ -357,7 +360,9 @@ inline std::string ModelFormatReal(double value) {
   }
   if (std::isinf(value)) return SpecialText(negative, true, false);
   if (value == 0) return " 0";
-  return Lay(negative, SixteenDigits(std::fabs(value)), 16, 'D');
+  const ModelDigits digits = SixteenDigits(std::fabs(value));
+  if (scaling_ties != nullptr) *scaling_ties = digits.scaling_ties;
+  return Lay(negative, digits, 16, 'D');
 }
 
 inline std::string ModelFormatSingle(float value) {

@@ -35,10 +35,11 @@ std::string Hex(double value) {
 }
 
 // Checks one value against the exact model; returns false (with a failure
-// reported) when they differ, so a loop can stop after a few.
-bool MatchesModel(double value) {
+// reported) when they differ, so a loop can stop after a few. `scaling_ties`
+// as for ModelFormatReal.
+bool MatchesModel(double value, int* scaling_ties = nullptr) {
   const std::string text = FormatReal(value);
-  const std::string expected = ModelFormatReal(value);
+  const std::string expected = ModelFormatReal(value, scaling_ties);
   EXPECT_EQ(text, expected) << "value " << Hex(value) << " (" << value << ")";
   EXPECT_LE(text.size(), kLongestText) << text;
   return text == expected && text.size() <= kLongestText;
@@ -237,9 +238,9 @@ TEST(FormatRealModel, ScalingProductsThatTie) {
         const double decade = -k - within_decade(random);  // log10 of the value
         const int shift = static_cast<int>(std::floor(decade * std::log2(10.0) -
                                                       std::log2(static_cast<double>(m))));
-        const double value = std::ldexp(static_cast<double>(m), shift);
-        ties += format_real_model::SixteenDigits(value).scaling_ties;
-        if (!MatchesModel(value)) return;
+        int value_ties = 0;
+        if (!MatchesModel(std::ldexp(static_cast<double>(m), shift), &value_ties)) return;
+        ties += value_ties;
       }
     }
   }
