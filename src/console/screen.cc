@@ -188,11 +188,16 @@ bool Screen::FirstRowUndrawn() const {
                      [fresh](const Cell& cell) { return cell.dirty && !(fresh && IsBlank(cell)); });
 }
 
+const Cell* Screen::LostCells(int index) const {
+  return lost_cells_.data() + static_cast<std::size_t>(index) * static_cast<std::size_t>(width_);
+}
+
 void Screen::KeepFirstRow() {
   if (LostRowCount() >= lost_room_ || scrolls_ == INT_MAX) return;
   const Cell* cells = RowCells(1);
+  // The room was taken with the grid: keeping a row needs no memory.
   std::copy(cells, cells + width_,
-            lost_cells_.begin() + static_cast<std::ptrdiff_t>(lost_.size() * static_cast<std::size_t>(width_)));
+            lost_cells_.begin() + static_cast<std::ptrdiff_t>(lost_.size()) * width_);
   lost_.push_back(LostEntry{scrolls_ + 1, scrolls_ >= height_ - 1});
 }
 
@@ -200,13 +205,13 @@ void Screen::ResetLostRows() {
   lost_.clear();
   lost_room_ = kLostRowScreens * (height_ - 1);
   lost_.reserve(static_cast<std::size_t>(lost_room_));
-  lost_cells_.assign(static_cast<std::size_t>(lost_room_) * static_cast<std::size_t>(width_), Cell{});
+  lost_cells_.assign(static_cast<std::size_t>(lost_room_) * static_cast<std::size_t>(width_),
+                     Cell{});
 }
 
 Screen::LostRow Screen::LostRowAt(int index) const {
   const LostEntry& entry = lost_[static_cast<std::size_t>(index)];
-  return LostRow{entry.scroll, entry.fresh,
-                 lost_cells_.data() + static_cast<std::size_t>(index) * static_cast<std::size_t>(width_)};
+  return LostRow{entry.scroll, entry.fresh, LostCells(index)};
 }
 
 int Screen::UsedColumns(int row) const {

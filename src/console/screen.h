@@ -89,7 +89,8 @@ class Screen {
   void PutSingle(int row, int column, std::uint8_t byte);
   // Requires column < W (otherwise nothing is written).
   void PutDouble(int row, int column, std::uint8_t lead, std::uint8_t trail);
-  // Rows 2..H-1 move up one row; row 1's contents are lost; row H-1 becomes
+  // Rows 2..H-1 move up one row; row 1's contents are lost (kept for the
+  // back end while it has not drawn them, see LostRowAt); row H-1 becomes
   // blanks; row H is not touched.
   void ScrollArea();
 
@@ -154,7 +155,7 @@ class Screen {
 
   // Scrolls of the scroll area since the last call (the counts saturate at
   // the largest int); the lost rows of those scrolls are dropped with them,
-  // so a back end reads them (LostRows) first.
+  // so a back end reads them (LostRowAt) first.
   int TakeScrolls();
   // The scrolls that TakeScrolls would give, left in place.
   int PendingScrolls() const { return scrolls_; }
@@ -207,6 +208,8 @@ class Screen {
   void KeepFirstRow();
   // Drops the lost rows, and makes room for those of a grid of this size.
   void ResetLostRows();
+  // Where the lost row `index` is kept.
+  const Cell* LostCells(int index) const;
   void ShowSingle(std::uint8_t byte);
   void ShowDouble(std::uint8_t lead, std::uint8_t trail);
   void FollowCursor();

@@ -235,7 +235,9 @@ TEST(ScreenLostRowsTest, RowsLostBeforeTheyWereDrawnAreKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Screen screen(10, 5, 1, 1);
-    for (int row = 1; row <= 4; ++row) write_at(row, std::string(1, static_cast<char>('a' + row - 1)))(screen);
+    for (int row = 1; row <= 4; ++row) {
+      write_at(row, std::string(1, static_cast<char>('a' + row - 1)))(screen);
+    }
     screen.TakeScrolls();
     screen.ClearDirty();
     c.change(screen);

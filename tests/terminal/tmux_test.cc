@@ -651,8 +651,9 @@ TEST_F(TerminalDialogueTest, TheScreenDoesNotDependOnTypingSpeed) {
   // Each session starts at the first prompt, on the bottom row of the scroll
   // area (the shell filled the screen), and is typed twice: key by key, each
   // key sent once the one before has taken effect, and all in one burst. The
-  // screens, and the pane's histories, must be the same. A session ends with RETURN or with a key that
-  // moves the cursor, so that the key-by-key run knows when it is over.
+  // screens, and the pane's histories, must be the same. A session ends
+  // with RETURN or with a key that moves the cursor, so that the key-by-key
+  // run knows when it is over.
   struct Case {
     const char* name;
     int width;
