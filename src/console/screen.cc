@@ -13,6 +13,11 @@ namespace {
 constexpr Cell kBlank{' ', 0, CellKind::kSingle, false};
 const Cell kOutside{};
 
+// The room for lost rows, in screens of the scroll area.
+constexpr int kLostRowScreens = 4;
+
+bool IsBlank(const Cell& cell) { return cell.kind == CellKind::kSingle && cell.lead == ' '; }
+
 bool SameContent(const Cell& a, const Cell& b) {
   return a.kind == b.kind && a.lead == b.lead && a.trail == b.trail;
 }
@@ -31,6 +36,7 @@ Screen::Screen(int width, int height, int row, int column)
       cells_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)),
       cursor_row_(1),
       cursor_column_(1) {
+  ResetLostRows();
   SetOutputPosition(row, column);
 }
 
@@ -115,6 +121,10 @@ const Cell& Screen::At(int row, int column) const {
                 static_cast<std::size_t>(column - 1)];
 }
 
+const Cell* Screen::RowCells(int row) const {
+  return cells_.data() + static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width_);
+}
+
 void Screen::Store(int row, int column, const Cell& cell) {
   Cell& target = CellAt(row, column);
   if (SameContent(target, cell)) return;
@@ -149,6 +159,12 @@ void Screen::PutDouble(int row, int column, std::uint8_t lead, std::uint8_t trai
 }
 
 void Screen::ScrollArea() {
+  if (FirstRowUndrawn()) {
+    // Row 1 goes now: kept until the back end draws it, or drawn first when
+    // there is no more room to keep it.
+    if (LostRowCount() == lost_room_ && draw_request_) draw_request_();
+    if (FirstRowUndrawn()) KeepFirstRow();
+  }
   const auto width = static_cast<std::size_t>(width_);
   const auto area_rows = static_cast<std::size_t>(height_ - 1);
   // Rows 2..H-1 move up one row, their dirty marks with them.
@@ -160,6 +176,42 @@ void Screen::ScrollArea() {
             cells_.begin() + static_cast<std::ptrdiff_t>(area_rows * width), fresh);
   any_dirty_ = true;
   CountUp(scrolls_);
+}
+
+bool Screen::FirstRowUndrawn() const {
+  // Once the pending scrolls have brought in a whole area, the terminal
+  // shows row 1 blank after replaying them: only what was written since
+  // must be drawn.
+  const bool fresh = scrolls_ >= height_ - 1;
+  const Cell* cells = RowCells(1);
+  return std::any_of(cells, cells + width_,
+                     [fresh](const Cell& cell) { return cell.dirty && !(fresh && IsBlank(cell)); });
+}
+
+const Cell* Screen::LostCells(int index) const {
+  return lost_cells_.data() + static_cast<std::size_t>(index) * static_cast<std::size_t>(width_);
+}
+
+void Screen::KeepFirstRow() {
+  if (LostRowCount() >= lost_room_ || scrolls_ == INT_MAX) return;
+  const Cell* cells = RowCells(1);
+  // The room was taken with the grid: keeping a row needs no memory.
+  std::copy(cells, cells + width_,
+            lost_cells_.begin() + static_cast<std::ptrdiff_t>(lost_.size()) * width_);
+  lost_.push_back(LostEntry{scrolls_ + 1, scrolls_ >= height_ - 1});
+}
+
+void Screen::ResetLostRows() {
+  lost_.clear();
+  lost_room_ = kLostRowScreens * (height_ - 1);
+  lost_.reserve(static_cast<std::size_t>(lost_room_));
+  lost_cells_.assign(static_cast<std::size_t>(lost_room_) * static_cast<std::size_t>(width_),
+                     Cell{});
+}
+
+Screen::LostRow Screen::LostRowAt(int index) const {
+  const LostEntry& entry = lost_[static_cast<std::size_t>(index)];
+  return LostRow{entry.scroll, entry.fresh, LostCells(index)};
 }
 
 int Screen::UsedColumns(int row) const {
@@ -223,6 +275,7 @@ void Screen::Resize(int width, int height) {
   cells_ = std::move(cells);
   width_ = width;
   height_ = height;
+  ResetLostRows();
   any_dirty_ = true;
   row_ = std::clamp(row_, 1, height_);
   column_ = std::clamp(column_, 1, width_ + 1);
@@ -252,13 +305,17 @@ void Screen::Relocate(int from, int to) {
   cells_ = std::move(cells);
   any_dirty_ = true;
   scrolls_ = 0;
+  lost_.clear();
   row_ = std::clamp(row_ + delta, 1, height_);
   if (edit_start_ > 0) edit_start_ = std::clamp(edit_start_ + delta, 1, height_);
   cursor_row_ = std::clamp(cursor_row_ + delta, 1, height_);
   CountUp(relocations_);
 }
 
-int Screen::TakeScrolls() { return std::exchange(scrolls_, 0); }
+int Screen::TakeScrolls() {
+  lost_.clear();
+  return std::exchange(scrolls_, 0);
+}
 
 int Screen::TakeBells() { return std::exchange(bells_, 0); }
 

@@ -12,7 +12,9 @@
 #define CLASSNO_CONSOLE_SCREEN_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace classno {
@@ -87,12 +89,15 @@ class Screen {
   void PutSingle(int row, int column, std::uint8_t byte);
   // Requires column < W (otherwise nothing is written).
   void PutDouble(int row, int column, std::uint8_t lead, std::uint8_t trail);
-  // Rows 2..H-1 move up one row; row 1's contents are lost; row H-1 becomes
+  // Rows 2..H-1 move up one row; row 1's contents are lost (kept for the
+  // back end while it has not drawn them, see LostRowAt); row H-1 becomes
   // blanks; row H is not touched.
   void ScrollArea();
 
   // Outside the grid: an unknown blank cell.
   const Cell& At(int row, int column) const;
+  // The W cells of `row`, left to right. Requires 1 <= row <= H.
+  const Cell* RowCells(int row) const;
   // The bytes of one row as shown (a double-byte character as its two
   // bytes, an unknown cell as a blank), for tests and diagnostics.
   std::string RowText(int row) const;
@@ -120,7 +125,8 @@ class Screen {
 
   // A new grid size (the window changed): cells inside both grids are kept,
   // the output position and the cursor are kept inside the new grid, and
-  // every cell is marked dirty.
+  // every cell is marked dirty. The lost rows kept so far are dropped (the
+  // terminal has rearranged its rows itself).
   void Resize(int width, int height);
 
   // --- Where the terminal moved the output ------------------------------------
@@ -139,7 +145,8 @@ class Screen {
   // (whatever the terminal shows now is left alone); the rows below it
   // become blank; the output position, the edit start and the cursor
   // move with it. Every row kept or blanked is drawn again, and the scrolls
-  // not yet taken are dropped (the terminal's rows are known afresh).
+  // not yet taken are dropped with their lost rows (the terminal's rows are
+  // known afresh).
   // Relocations() counts the calls.
   void Relocate(int from, int to);
   int Relocations() const { return relocations_; }
@@ -147,10 +154,37 @@ class Screen {
   // --- What a back end takes ---------------------------------------------------
 
   // Scrolls of the scroll area since the last call (the counts saturate at
-  // the largest int).
+  // the largest int); the lost rows of those scrolls are dropped with them,
+  // so a back end reads them (LostRowAt) first.
   int TakeScrolls();
   // The scrolls that TakeScrolls would give, left in place.
   int PendingScrolls() const { return scrolls_; }
+
+  // A row that one of the pending scrolls took out of the area while it
+  // held cells not drawn yet: a copy of its W cells, dirty marks included,
+  // as they stood just before that scroll.
+  struct LostRow {
+    int scroll;   // which pending scroll took it: 1 for the first
+    // It came into the area blank by one of the pending scrolls, so the
+    // terminal, replaying them, shows it blank; otherwise its cells that
+    // are not dirty are what the terminal shows.
+    bool fresh;
+    const Cell* cells;
+  };
+  // The lost rows of the pending scrolls, in the order of their scrolls.
+  int LostRowCount() const { return static_cast<int>(lost_.size()); }
+  // Requires 0 <= index < LostRowCount().
+  LostRow LostRowAt(int index) const;
+  // Room for this many lost rows (a few screens' worth); a scroll that
+  // finds it full first asks for a draw. When none is made (no back end, or
+  // it cannot draw now), the rows lost beyond the room are not kept: the
+  // terminal then shows there what it held before, as if nothing had been
+  // written to them.
+  int LostRowRoom() const { return lost_room_; }
+  // `draw` brings the model to the terminal now (it takes the scrolls, the
+  // lost rows and the dirty marks), without handling anything else; the
+  // screen calls it before a scroll that finds the room for lost rows full.
+  void SetDrawRequest(std::function<void()> draw) { draw_request_ = std::move(draw); }
   // Bells since the last call.
   int TakeBells();
   bool AnyDirty() const;
@@ -166,6 +200,16 @@ class Screen {
   // blank, before the cell itself is overwritten.
   void BreakPair(int row, int column);
   void Newline();
+  // Row 1 holds a cell the back end has not drawn, as it would show after
+  // the pending scrolls.
+  bool FirstRowUndrawn() const;
+  // Keeps a copy of row 1 as the lost row of the coming scroll, if there is
+  // room.
+  void KeepFirstRow();
+  // Drops the lost rows, and makes room for those of a grid of this size.
+  void ResetLostRows();
+  // Where the lost row `index` is kept.
+  const Cell* LostCells(int index) const;
   void ShowSingle(std::uint8_t byte);
   void ShowDouble(std::uint8_t lead, std::uint8_t trail);
   void FollowCursor();
@@ -182,6 +226,14 @@ class Screen {
   CursorShape cursor_shape_ = CursorShape::kBlock;
   bool label_row_shown_ = false;
   int scrolls_ = 0;
+  struct LostEntry {
+    int scroll;
+    bool fresh;
+  };
+  std::vector<LostEntry> lost_;
+  std::vector<Cell> lost_cells_;  // LostRowRoom() rows of W cells
+  int lost_room_ = 0;
+  std::function<void()> draw_request_;
   int bells_ = 0;
   bool any_dirty_ = false;
   int edit_start_ = 0;

@@ -90,10 +90,12 @@ void Renderer::DrawDouble(std::uint8_t lead, std::uint8_t trail, int row, int co
   position_known_ = false;
 }
 
-void Renderer::DrawRow(const Screen& screen, int row, bool whole, bool blank) {
-  const int width = screen.Width();
+void Renderer::DrawRow(const Cell* cells, int width, int row, bool whole, bool blank) {
+  const auto at = [cells](int column) -> const Cell& {
+    return cells[static_cast<std::size_t>(column - 1)];
+  };
   for (int column = 1; column <= width; ++column) {
-    const Cell& cell = screen.At(row, column);
+    const Cell& cell = at(column);
     if (!cell.dirty && !whole) continue;
     // A row the scroll just brought in is blank on the terminal already.
     if (blank && cell.kind == CellKind::kSingle && cell.lead == ' ') continue;
@@ -110,7 +112,7 @@ void Renderer::DrawRow(const Screen& screen, int row, bool whole, bool blank) {
         break;
       case CellKind::kLeadHalf:
         MoveTo(row, column);
-        if (column < width && screen.At(row, column + 1).kind == CellKind::kTrailHalf) {
+        if (column < width && at(column + 1).kind == CellKind::kTrailHalf) {
           DrawDouble(cell.lead, cell.trail, row, column);
           ++column;  // its right half came with it
         } else {
@@ -119,7 +121,7 @@ void Renderer::DrawRow(const Screen& screen, int row, bool whole, bool blank) {
         break;
       case CellKind::kTrailHalf:
         // Only the right half changed: the character is drawn whole.
-        if (column > 1 && screen.At(row, column - 1).kind == CellKind::kLeadHalf) {
+        if (column > 1 && at(column - 1).kind == CellKind::kLeadHalf) {
           MoveTo(row, column - 1);
           DrawDouble(cell.lead, cell.trail, row, column - 1);
         } else {
@@ -150,6 +152,31 @@ void Renderer::DrawLabels(int width, int row) {
   drawn_ = true;
 }
 
+void Renderer::WriteWhenFull() {
+  if (out_.size() + kRowRoom <= kReservedOutput) return;
+  terminal_.Write(out_);
+  out_.clear();
+}
+
+void Renderer::ReplayScrolls(const Screen& screen, int scrolls) {
+  const int width = screen.Width();
+  const int bottom = screen.Height() - 1;
+  const int lost_rows = screen.LostRowCount();
+  int next = 0;
+  for (int scroll = 1; scroll <= scrolls; ++scroll) {
+    if (next < lost_rows && screen.LostRowAt(next).scroll == scroll) {
+      // Row 1 shows the rest of it already: what the terminal showed there,
+      // moved up by the scrolls before, or a blank row one of them brought.
+      const Screen::LostRow lost = screen.LostRowAt(next++);
+      DrawRow(lost.cells, width, 1, false, lost.fresh);
+    }
+    MoveTo(bottom, 1);
+    out_ += kIndex;
+    WriteWhenFull();
+  }
+  drawn_ = true;
+}
+
 void Renderer::Refresh(Screen& screen) {
   const int width = screen.Width();
   const int height = screen.Height();
@@ -161,7 +188,7 @@ void Renderer::Refresh(Screen& screen) {
     height_ = height;
     region_set_ = false;
   }
-  const int scrolls = screen.TakeScrolls();
+  const int scrolls = screen.PendingScrolls();
   const int bells = screen.TakeBells();
   const bool labels_wanted = screen.LabelRowShown();
   const bool visible = screen.CursorVisible();
@@ -187,21 +214,22 @@ void Renderer::Refresh(Screen& screen) {
   }
   int first_blank_row = height;  // rows from here to H - 1 are blank on the terminal
   if (scrolls > 0) {
+    ReplayScrolls(screen, scrolls);
+    screen.TakeScrolls();
     // More scrolls than the area has rows leave it as blank as that many.
-    const int replayed = std::min(scrolls, height - 1);
-    MoveTo(height - 1, 1);
-    for (int i = replayed; i > 0; --i) out_ += kIndex;
-    first_blank_row = height - replayed;
-    drawn_ = true;
+    first_blank_row = height - std::min(scrolls, height - 1);
   }
-  for (int row = 1; row < height; ++row) DrawRow(screen, row, false, row >= first_blank_row);
+  for (int row = 1; row < height; ++row) {
+    DrawRow(screen.RowCells(row), width, row, false, row >= first_blank_row);
+    WriteWhenFull();
+  }
   if (labels_wanted) {
     if (!labels_drawn_) DrawLabels(width, height);
     labels_drawn_ = true;
     row_h_labels_ = true;
   } else {
     // After the label row, the bottom row is drawn again whole.
-    DrawRow(screen, height, row_h_labels_, false);
+    DrawRow(screen.RowCells(height), width, height, row_h_labels_, false);
     labels_drawn_ = false;
     row_h_labels_ = false;
   }

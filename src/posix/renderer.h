@@ -2,13 +2,16 @@
 // Screen to the terminal with ANSI (xterm) control sequences.
 //
 // One Refresh: the cursor is hidden; the scrolls of the scroll area are
-// replayed inside the terminal's scroll region (rows 1..H-1), so the
-// terminal's own contents move as the model's did; the dirty cells are drawn
-// (row H shows the function-key label row instead while the model shows it);
-// each bell rings the terminal's bell once (several since the last Refresh
-// ring it once); the cursor is put where the model has it and shown, in the
-// model's shape, only when the model says it is visible. Everything goes out
-// in one write.
+// replayed one by one inside the terminal's scroll region (rows 1..H-1), so
+// the terminal's own contents move as the model's did, each row the model
+// lost with its cells not drawn yet drawn on row 1 just before the scroll
+// that takes it (so the terminal's scrollback gets every row, as it stood);
+// the dirty cells are drawn (row H shows the function-key label row instead
+// while the model shows it); each bell rings the terminal's bell once
+// (several since the last Refresh ring it once); the cursor is put where the
+// model has it and shown, in the model's shape, only when the model says it
+// is visible. Everything goes out in one write, or in a few when the lost
+// rows fill more than the room reserved for the output.
 //
 // Cells the program never wrote (CellKind::kUnknown) keep whatever the
 // terminal shows. A double-byte character goes out as one character; when the
@@ -85,17 +88,26 @@ class Renderer {
 
  private:
   void MoveTo(int row, int column);
-  // The dirty cells of `row`, or all of them (`whole`); `blank`: the
-  // terminal shows the row blank.
-  void DrawRow(const Screen& screen, int row, bool whole, bool blank);
+  // The dirty cells of `cells` (one row of the model, `width` cells), or all
+  // of them (`whole`), on the terminal's row `row`; `blank`: the terminal
+  // shows that row blank.
+  void DrawRow(const Cell* cells, int width, int row, bool whole, bool blank);
+  // The scrolls of the scroll area, with the rows they lost (see above).
+  void ReplayScrolls(const Screen& screen, int scrolls);
+  // Writes what is gathered when the room reserved for it may not take
+  // another row.
+  void WriteWhenFull();
   void DrawSingle(std::uint8_t byte);
   void DrawDouble(std::uint8_t lead, std::uint8_t trail, int row, int column);
   void DrawLabels(int width, int row);
 
   // The bytes of one Refresh are gathered in out_, whose room is taken at
-  // the start: a Refresh that draws no more than a few screens' worth (the
-  // report of memory that ran out, say) needs no memory.
+  // the start and never outgrown (it is written out when another row might
+  // not fit): a Refresh needs no memory (the report of memory that ran out,
+  // say).
   static constexpr std::size_t kReservedOutput = 64 * 1024;
+  // More than the bytes of any one row, label row included.
+  static constexpr std::size_t kRowRoom = 4 * 1024;
 
   Terminal& terminal_;
   const Charset& charset_;

@@ -57,6 +57,7 @@ TerminalConsole::TerminalConsole(std::unique_ptr<Terminal> terminal,
                                                 [this] { HandleEvents(); });
   }
   start_.type_ahead.clear();
+  screen_.SetDrawRequest([this] { Draw(); });
   if (monitor_) monitor_->Watch(SIGWINCH, [this] { WindowResized(); });
 }
 
@@ -178,6 +179,10 @@ void TerminalConsole::Refresh() {
   if (restored_ || suspended_) return;
   HandleEvents();
   renderer_.Refresh(screen_);
+}
+
+void TerminalConsole::Draw() {
+  if (!restored_ && !suspended_) renderer_.Refresh(screen_);
 }
 
 void TerminalConsole::GiveBack(bool for_a_stop) {

@@ -14,6 +14,8 @@
 //   - Refresh() brings the model to the terminal; it is the refresh of
 //     ConsoleDevices and must run before every wait for a key (the line
 //     editor calls it) and before any long computation.
+//   - Draw() only draws the model, handling no signal and no resize; the
+//     screen asks for it when the rows it keeps for the terminal fill up.
 //   - Restore() gives the terminal back (ConsoleRestore) after drawing what
 //     the model still holds, with the cursor hidden until the restoration
 //     shows it; it runs once (later calls and the destructor do nothing
@@ -83,6 +85,7 @@ class TerminalConsole {
   SignalMonitor* Signals() { return monitor_.get(); }
 
   void Refresh();
+  void Draw();
   void Restore();
   void Suspend();
   void Resume();

@@ -1,7 +1,10 @@
 #include "console/screen.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +195,125 @@ TEST_F(ScreenTest, BackEndTakesScrollsAndBells) {
   EXPECT_EQ(screen_.TakeBells(), 0);
   EXPECT_EQ(screen_.TakeScrolls(), 1);
   EXPECT_EQ(screen_.TakeScrolls(), 0);
+}
+
+// The rows the scroll area loses are kept for the back end when they hold
+// cells it has not drawn: the rows on a grid of 10 x 5 (scroll area 1..4),
+// drawn once (ClearDirty) with rows 1..4 "a".."d", then changed as each
+// case says and scrolled.
+TEST(ScreenLostRowsTest, RowsLostBeforeTheyWereDrawnAreKept) {
+  struct Case {
+    const char* name;
+    std::function<void(Screen&)> change;  // after the draw, before the scrolls
+    int scrolls;
+    // For each lost row kept: its scroll, fresh or not, and the row as kept.
+    std::vector<std::tuple<int, bool, std::string>> kept;
+  };
+  const auto write_at = [](int row, std::string_view text) {
+    return [row, text](Screen& screen) {
+      screen.SetOutputPosition(row, 1);
+      Write(screen, text);
+    };
+  };
+  const Case cases[] = {
+      {"rows drawn and unchanged", [](Screen&) {}, 3, {}},
+      {"a row changed in one cell", write_at(2, "B"), 3, {{2, false, "B"}}},
+      {"rows written over", write_at(1, "AA"), 1, {{1, false, "AA"}}},
+      // The blank rows that the scrolls bring in are blank on the terminal
+      // too: only those written since are kept.
+      {"fresh rows, blank and written",
+       [](Screen& screen) {
+         screen.SetOutputPosition(4, 1);
+         screen.EndLine();  // the first fresh row, left blank
+         screen.EndLine();
+         Write(screen, "x");  // on the second
+       },
+       6, {{6, true, "x"}}},
+      // A double-byte character: both halves kept.
+      {"double-byte", write_at(3, "\x82\xA0"), 3, {{3, false, "\x82\xA0"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen(10, 5, 1, 1);
+    for (int row = 1; row <= 4; ++row) {
+      write_at(row, std::string(1, static_cast<char>('a' + row - 1)))(screen);
+    }
+    screen.TakeScrolls();
+    screen.ClearDirty();
+    c.change(screen);
+    while (screen.PendingScrolls() < c.scrolls) screen.ScrollArea();
+    ASSERT_EQ(screen.LostRowCount(), static_cast<int>(c.kept.size()));
+    for (int i = 0; i < screen.LostRowCount(); ++i) {
+      const Screen::LostRow lost = screen.LostRowAt(i);
+      const auto& [scroll, fresh, text] = c.kept[static_cast<std::size_t>(i)];
+      EXPECT_EQ(lost.scroll, scroll) << i;
+      EXPECT_EQ(lost.fresh, fresh) << i;
+      Screen shown(10, 1, 1, 1);
+      for (int column = 1; column <= 10; ++column) {
+        const Cell& cell = lost.cells[column - 1];
+        if (cell.kind == CellKind::kSingle) shown.PutSingle(1, column, cell.lead);
+        if (cell.kind == CellKind::kLeadHalf) shown.PutDouble(1, column, cell.lead, cell.trail);
+      }
+      EXPECT_EQ(Shown(shown, 1), text) << i;
+    }
+    // Taken with their scrolls.
+    screen.TakeScrolls();
+    EXPECT_EQ(screen.LostRowCount(), 0);
+  }
+}
+
+TEST(ScreenLostRowsTest, AFullRoomAsksForADrawFirst) {
+  // Every row written and scrolled out at once: when the room is full, the
+  // draw asked for takes them; without one, the rows beyond the room are
+  // not kept.
+  for (const bool drawing : {true, false}) {
+    SCOPED_TRACE(drawing ? "with a draw" : "without");
+    Screen screen(10, 5, 4, 1);
+    int draws = 0;
+    int taken = 0;
+    if (drawing) {
+      screen.SetDrawRequest([&] {
+        ++draws;
+        EXPECT_EQ(screen.LostRowCount(), screen.LostRowRoom());
+        taken += screen.LostRowCount();
+        screen.TakeScrolls();
+        screen.ClearDirty();
+      });
+    }
+    const int lines = 3 * screen.LostRowRoom();
+    for (int line = 0; line < lines; ++line) {
+      Write(screen, "line");
+      screen.EndLine();
+    }
+    // Each line leaves after the three rows below it came.
+    const int lost = lines - 3;
+    if (drawing) {
+      // A draw also draws the four rows of the area, which then leave clean.
+      EXPECT_GE(draws, 2);
+      EXPECT_EQ(taken + 4 * draws + screen.LostRowCount(), lost);
+    } else {
+      EXPECT_EQ(screen.LostRowCount(), screen.LostRowRoom());
+      EXPECT_EQ(screen.PendingScrolls(), lines);
+    }
+  }
+}
+
+TEST(ScreenLostRowsTest, ARelocationOrAResizeDropsThem) {
+  for (const bool relocate : {true, false}) {
+    Screen screen(10, 5, 4, 1);
+    for (int line = 0; line < 6; ++line) {
+      Write(screen, "line");
+      screen.EndLine();
+    }
+    ASSERT_GT(screen.LostRowCount(), 0);
+    if (relocate) {
+      screen.Relocate(4, 2);
+      EXPECT_EQ(screen.PendingScrolls(), 0);
+    } else {
+      screen.Resize(20, 8);
+    }
+    EXPECT_EQ(screen.LostRowCount(), 0);
+  }
 }
 
 TEST_F(ScreenTest, ResizeKeepsCellsAndPositionsInsideTheGrid) {

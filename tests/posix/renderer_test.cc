@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "console/key_sessions.h"
+#include "console/keys.h"
+#include "console/line_editor.h"
 #include "console/screen_text.h"
 #include "posix/fake_terminal.h"
 #include "posix/vt_screen.h"
@@ -145,13 +153,211 @@ TEST_F(RendererTest, ScrollsAreReplayedInTheScrollArea) {
   ExpectRowsAsModel(1, 24);
 }
 
-TEST_F(RendererTest, ManyScrollsClearTheAreaOnce) {
+TEST_F(RendererTest, EveryScrollIsReplayed) {
+  // Blank lines are lines of the dialogue too: each scroll reaches the
+  // terminal, two bytes each.
   screen_.SetOutputPosition(24, 1);
   for (int line = 0; line < 1000; ++line) screen_.EndLine();
   Write("end");
   const std::string sent = Refresh();
-  EXPECT_LT(sent.size(), 400u);
+  EXPECT_LT(sent.size(), 2 * 1000 + 400u);
+  EXPECT_EQ(vt_.History().size(), 1000u);
   EXPECT_EQ(vt_.Row(24), "end");
+}
+
+// The model, its back end and a terminal emulator with its history, made
+// anew for each case of a table; the screen's requests for a draw are
+// answered.
+struct DrawnScreen {
+  DrawnScreen(int width, int height)
+      : screen(width, height, 1, 1),
+        renderer(terminal, charset, TerminalKind::kAnsi, height),
+        vt(height, width) {
+    vt.Feed(ansi::ScrollRegion(1, height - 1));
+    screen.SetDrawRequest([this] { Refresh(); });
+  }
+  void Refresh() {
+    renderer.Refresh(screen);
+    vt.Feed(terminal.TakeOutput());
+  }
+  // The history and the rows of the emulator, up to the last that is not
+  // empty.
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> rows = vt.HistoryAndRows();
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+  }
+
+  FakeTerminal terminal;
+  Charset charset{"UTF-8"};
+  Screen screen;
+  Renderer renderer;
+  VtScreen vt;
+};
+
+TEST(RendererScrollbackTest, EveryLineReachesTheHistoryInOrder) {
+  // Lines written below a row of the shell's, with a Refresh after every
+  // `chunk` of them: the terminal's history and screen hold the shell's row
+  // and every line in order, however seldom it is drawn, and the bytes
+  // stay proportional to the lines.
+  struct Case {
+    const char* name;
+    int lines;
+    int chunk;
+  };
+  const Case cases[] = {
+      {"a Refresh after each line", 60, 1},
+      {"after every 7 lines", 60, 7},
+      {"after 30 lines, more than the area holds", 30, 30},
+      {"100 lines at once", 100, 100},
+      {"500 lines at once: the kept rows fill their room", 500, 500},
+  };
+  // Some lines blank, some with double-byte characters ("類数 = ").
+  const auto text_of = [](int line) -> std::string {
+    if (line % 5 == 4) return "";
+    if (line % 5 == 2) return "       \x97\xDE\x90\x94 =  " + std::to_string(line);
+    return "line " + std::to_string(line);
+  };
+  const auto shown_of = [&](int line) -> std::string {
+    std::string text = text_of(line);
+    const std::size_t pair = text.find("\x97\xDE\x90\x94");
+    if (pair != std::string::npos) text.replace(pair, 4, "\xE9\xA1\x9E\xE6\x95\xB0");
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawnScreen drawn(80, 25);
+    drawn.vt.Preset(1, "$ classno");
+    drawn.screen.SetOutputPosition(2, 1);
+    std::vector<std::string> expected = {"$ classno"};
+    std::size_t text_bytes = 0;
+    for (int line = 0; line < c.lines; ++line) {
+      testing::Write(drawn.screen, text_of(line));
+      drawn.screen.EndLine();
+      expected.push_back(shown_of(line));
+      text_bytes += expected.back().size();
+      if ((line + 1) % c.chunk == 0) drawn.Refresh();
+    }
+    drawn.Refresh();
+    while (!expected.empty() && expected.back().empty()) expected.pop_back();
+    EXPECT_EQ(drawn.Shown(), expected);
+    EXPECT_LE(drawn.terminal.Output().size(), text_bytes + 24u * static_cast<std::size_t>(c.lines));
+    EXPECT_EQ(drawn.vt.UnknownSequences(), 0);
+  }
+}
+
+TEST(RendererScrollbackTest, ARowChangedAfterItWasDrawnLeavesAsChanged) {
+  // Drawn, then changed in a few cells, then scrolled out with the rows
+  // below it before the next Refresh: the history shows it changed, with
+  // only the changed cells drawn again.
+  DrawnScreen drawn(20, 5);
+  for (const char* line : {"first", "second", "third"}) {
+    testing::Write(drawn.screen, line);
+    drawn.screen.EndLine();
+  }
+  drawn.Refresh();
+  drawn.screen.PutSingle(2, 1, 'S');
+  drawn.screen.PutDouble(2, 8, 0x82, 0xA0);  // あ
+  drawn.screen.SetOutputPosition(4, 1);
+  for (const char* line : {"fourth", "fifth", "sixth"}) {
+    testing::Write(drawn.screen, line);
+    drawn.screen.EndLine();
+  }
+  const std::string sent = drawn.terminal.Output();
+  drawn.Refresh();
+  const std::string again = drawn.terminal.Output().substr(sent.size());
+  EXPECT_EQ(drawn.Shown(), (std::vector<std::string>{"first", "Second \xE3\x81\x82", "third",
+                                                     "fourth", "fifth", "sixth"}));
+  EXPECT_EQ(again.find("econd"), std::string::npos);
+}
+
+// The keys of a session (tests/console/key_sessions.h): each only at a wait
+// of the editor, as a slow typist gives them, or all there at once.
+class SessionKeys : public KeySource {
+ public:
+  SessionKeys(std::string letters, bool key_by_key)
+      : letters_(std::move(letters)), key_by_key_(key_by_key) {}
+  std::optional<Key> NextKey(bool wait) override {
+    if (!wait && key_by_key_) return std::nullopt;
+    if (next_ == letters_.size()) return Key::EndOfInput();
+    return testing::SessionKey(letters_[next_++]);
+  }
+
+ private:
+  std::string letters_;
+  bool key_by_key_;
+  std::size_t next_ = 0;
+};
+
+// The terminal's history and screen, and where its cursor stands, after a
+// dialogue of `session` typed at a prompt on the bottom row of the scroll
+// area of a full screen: each line answered by a few lines, the editor's
+// waits drawing the model. Every answer is numbered.
+std::vector<std::string> DialogueShown(const std::string& session, int width, int height,
+                                       bool key_by_key) {
+  DrawnScreen drawn(width, height);
+  for (int row = 1; row <= height; ++row) drawn.vt.Preset(row, "shell " + std::to_string(row));
+  drawn.screen.SetOutputPosition(height - 1, 1);
+  testing::Write(drawn.screen, "D=? ");
+  SessionKeys keys(session, key_by_key);
+  LineEditor editor(keys, &drawn.screen, [] {}, [&drawn] { drawn.Refresh(); });
+  const auto returns = std::count(session.begin(), session.end(), 'n');
+  for (long line = 0; line <= returns; ++line) {
+    editor.EditLine();
+    if (line == returns) break;
+    drawn.screen.EndLine();
+    const std::string answers[] = {"", "answer " + std::to_string(line), "", "banner"};
+    for (const std::string& answer : answers) {
+      testing::Write(drawn.screen, answer);
+      drawn.screen.EndLine();
+    }
+    testing::Write(drawn.screen, "D=? ");
+  }
+  drawn.Refresh();
+  std::vector<std::string> shown = drawn.vt.HistoryAndRows();
+  shown.push_back("cursor " + std::to_string(drawn.vt.CursorRow()) + "," +
+                  std::to_string(drawn.vt.CursorColumn()));
+  return shown;
+}
+
+TEST(RendererScrollbackTest, TheHistoryDoesNotDependOnTypingSpeed) {
+  struct Case {
+    int width;
+    int height;
+    std::string session;
+  };
+  std::vector<Case> cases = {
+      // A line taller than the scroll area, typed without edits: its first
+      // rows leave before the line is finished. (Rows of such a line that
+      // leave while it is still edited show what they held then, which
+      // depends on when the keys came.)
+      {13, 8, std::string(120, '1') + "n" + std::string(30, '2') + "hn7l"},
+      // A long line erased, then a short one.
+      {40, 12, std::string(200, '3') + "ukkn7l"},
+  };
+  const std::pair<int, int> sizes[] = {{13, 8}, {40, 12}, {80, 25}};
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+    for (const auto& [width, height] : sizes) {
+      cases.push_back({width, height, testing::RandomSession(seed, 150)});
+    }
+  }
+  for (const auto& [width, height, session] : cases) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + ": " + session);
+    const std::vector<std::string> slow = DialogueShown(session, width, height, true);
+    const std::vector<std::string> burst = DialogueShown(session, width, height, false);
+    EXPECT_EQ(burst, slow);
+    // Every answer, in order, after the shell's rows.
+    EXPECT_EQ(slow.front(), "shell 1");
+    const auto returns = std::count(session.begin(), session.end(), 'n');
+    long answers = 0;
+    for (const std::string& row : slow) {
+      if (row.rfind("answer ", 0) == 0) {
+        EXPECT_EQ(row, "answer " + std::to_string(answers));
+        ++answers;
+      }
+    }
+    EXPECT_EQ(answers, returns);
+  }
 }
 
 TEST_F(RendererTest, CursorShapesAndVisibility) {

@@ -1,7 +1,9 @@
 // A small terminal emulator for tests: interprets the control sequences the
 // console sends (cursor position, scroll region, index, erase line, cursor
 // visibility and shape, reverse video, the bell) and UTF-8 characters, so a
-// test can compare what a terminal would show with the screen model.
+// test can compare what a terminal would show with the screen model. Like
+// most terminals it keeps a history (scrollback) of the rows scrolled out of
+// a scroll region that begins on row 1.
 #ifndef CLASSNO_TESTS_POSIX_VT_SCREEN_H_
 #define CLASSNO_TESTS_POSIX_VT_SCREEN_H_
 
@@ -60,6 +62,14 @@ class VtScreen {
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
   }
+  // The rows scrolled into the history, oldest first, as Row gives them.
+  const std::vector<std::string>& History() const { return history_; }
+  // The history followed by every row of the screen.
+  std::vector<std::string> HistoryAndRows() const {
+    std::vector<std::string> rows = history_;
+    for (int row = 1; row <= rows_; ++row) rows.push_back(Row(row));
+    return rows;
+  }
   // Which cells of row `row` are in reverse video ('#') or not ('.').
   std::string Reverse(int row) const {
     std::string marks;
@@ -113,6 +123,7 @@ class VtScreen {
   }
 
   void ScrollUp() {
+    if (top_ == 1) history_.push_back(Row(1));
     for (int row = top_; row < bottom_; ++row) {
       for (int column = 1; column <= columns_; ++column) At(row, column) = At(row + 1, column);
     }
@@ -253,6 +264,7 @@ class VtScreen {
   int unexpected_controls_ = 0;
   int unknown_sequences_ = 0;
   std::vector<Cell> cells_;
+  std::vector<std::string> history_;
 };
 
 }  // namespace classno::testing

@@ -126,7 +126,8 @@ class TmuxPane {
  public:
   // `prelude`: shell commands run before the program.
   TmuxPane(int width, int height, const std::string& prelude = "") : height_(height) {
-    std::ofstream(server_.Path("tmux.conf")) << "set -g status off\n";
+    // A history long enough for the longest dialogue of the tests.
+    std::ofstream(server_.Path("tmux.conf")) << "set -g status off\nset -g history-limit 20000\n";
     const std::string script = prelude + "stty -g > " + server_.Path("before") + "; " +
                                CLASSNO_BINARY + "; stty -g > " + server_.Path("after") +
                                "; printf '" + kDone + "'; exec sleep 600";
@@ -138,6 +139,13 @@ class TmuxPane {
   Rows Screen() {
     Rows rows = TrimmedRows(server_.Capture());
     rows.resize(static_cast<std::size_t>(height_));
+    return rows;
+  }
+  // The rows scrolled into the pane's history, then those of its screen, up
+  // to the last that is not empty.
+  Rows HistoryAndScreen() {
+    Rows rows = TrimmedRows(server_.Tmux({"capture-pane", "-p", "-S", "-", "-t", "t"}));
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
     return rows;
   }
   // The cursor as (column, row), counted from 1.
@@ -533,6 +541,62 @@ TEST_F(TerminalDialogueTest, APasteWithoutItsEndMarkerEndsAfterASilence) {
   EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
 }
 
+// --- Every line reaches the terminal's history --------------------------------
+
+TEST_F(TerminalDialogueTest, EveryAnswerReachesTheHistoryInOrder) {
+  // Numbers typed one by one, each at its prompt, or pasted as one list: the
+  // pane's history and screen hold the whole redirected dialogue laid out
+  // on the grid, every answer in order, and the shell's word after it.
+  struct Case {
+    const char* name;
+    int numbers;
+    bool pasted;
+  };
+  const Case cases[] = {
+      {"20 typed one by one", 20, false},
+      {"20 pasted", 20, true},
+      {"500 pasted", 500, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> numbers;
+    std::string list;
+    for (int i = 0; i < c.numbers; ++i) {
+      numbers.push_back(std::to_string(23 + 37 * i));
+      list += numbers.back() + "\r";
+    }
+    list += "0\r";
+    const std::vector<std::string> lines = RedirectedLines(list);
+    Rows expected = LayOut({}, 1, lines, kDone, 80, static_cast<int>(lines.size()) + 2).rows;
+    while (!expected.empty() && expected.back().empty()) expected.pop_back();
+
+    TmuxPane pane(80, 25);
+    std::pair<int, int> cursor;
+    ASSERT_TRUE(pane.WaitForPrompt(cursor)) << Show(pane.Screen());
+    if (c.pasted) {
+      pane.Paste(list);
+    } else {
+      numbers.emplace_back("0");
+      for (std::size_t i = 0; i < numbers.size(); ++i) {
+        pane.Type(numbers[i]);
+        pane.Press("Enter");
+        if (i + 1 == numbers.size()) break;
+        // Answered: the next prompt stands below it.
+        const std::string answered = "D=? " + numbers[i];
+        ASSERT_TRUE(WaitUntil([&] {
+          const Rows rows = pane.HistoryAndScreen();
+          return rows.size() >= 2 && rows[rows.size() - 1] == "D=?" &&
+                 std::find(rows.begin(), rows.end(), answered) != rows.end();
+        })) << Show(pane.Screen());
+      }
+    }
+    EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+    Rows seen;
+    EXPECT_TRUE(WaitUntil([&] { return (seen = pane.HistoryAndScreen()) == expected; }))
+        << "expected:\n" << Show(expected) << "seen:\n" << Show(seen);
+  }
+}
+
 // --- The screen does not depend on typing speed --------------------------------
 
 // The tmux key for a letter of a key session (tests/console/key_sessions.h).
@@ -593,8 +657,9 @@ TEST_F(TerminalDialogueTest, TheScreenDoesNotDependOnTypingSpeed) {
   // Each session starts at the first prompt, on the bottom row of the scroll
   // area (the shell filled the screen), and is typed twice: key by key, each
   // key sent once the one before has taken effect, and all in one burst. The
-  // screens must be the same. A session ends with RETURN or with a key that
-  // moves the cursor, so that the key-by-key run knows when it is over.
+  // screens, and the pane's histories, must be the same. A session ends
+  // with RETURN or with a key that moves the cursor, so that the key-by-key
+  // run knows when it is over.
   struct Case {
     const char* name;
     int width;
@@ -623,6 +688,7 @@ TEST_F(TerminalDialogueTest, TheScreenDoesNotDependOnTypingSpeed) {
                  std::to_string(c.height) + ": " + c.session);
     Rows slow;
     std::pair<int, int> slow_cursor;
+    Rows slow_history;
     {
       const std::unique_ptr<TmuxPane> pane = start_pane(c);
       std::pair<int, int> cursor;
@@ -651,6 +717,7 @@ TEST_F(TerminalDialogueTest, TheScreenDoesNotDependOnTypingSpeed) {
       }
       slow = pane->Screen();
       slow_cursor = pane->Cursor();
+      slow_history = pane->HistoryAndScreen();
       end_program(*pane);
     }
     {
@@ -664,6 +731,10 @@ TEST_F(TerminalDialogueTest, TheScreenDoesNotDependOnTypingSpeed) {
       EXPECT_TRUE(WaitUntil([&] {
         return (seen = pane->Screen()) == slow && pane->Cursor() == slow_cursor;
       })) << "key by key:\n" << Show(slow) << "in one burst:\n" << Show(seen);
+      // The rows that left the screen went to the history alike.
+      EXPECT_EQ(pane->HistoryAndScreen(), slow_history)
+          << "key by key:\n" << Show(slow_history) << "in one burst:\n"
+          << Show(pane->HistoryAndScreen());
       end_program(*pane);
     }
   }
