@@ -121,8 +121,10 @@ RedirectedStreams::RedirectedStreams(const Charset* charset, const Interruption&
 
 // --- The codeset of --encoding=NAME -------------------------------------------------
 
+bool KeepsShiftJis(std::string_view name) { return EqualIgnoringCase(name, "CP932"); }
+
 std::string StreamCodeset(std::string_view name) {
-  if (EqualIgnoringCase(name, "CP932")) return "";
+  if (KeepsShiftJis(name)) return "";
   if (EqualIgnoringCase(name, "locale")) return Charset::LocaleCodeset();
   return std::string(name);
 }

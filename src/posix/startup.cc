@@ -253,13 +253,32 @@ int RunConsole(const std::function<void(Console&)>& main_loop,
 // console was being set up, or before the program could begin): a
 // terminal taken over was given back as it was destroyed, and the report
 // goes to standard output by itself, through the converter opened at the
-// start (without one, as bytes). Needs no memory. Status 1.
-int ReportOutOfMemory(const StreamConverters& converters) {
+// start; as bytes without one, when standard output takes Shift-JIS
+// (`shift_jis`). Needs no memory. Status 1.
+int ReportOutOfMemory(const StreamConverters& converters, bool shift_jis) {
   ClearCrashRestore();
   RemoveFaultHandlers();
   const ReportBytes report = FatalReport(OutOfMemoryError());
   if (const Charset* charset = ReportCharset(STDOUT_FILENO, converters)) {
     WriteConverted(STDOUT_FILENO, *charset, report);
+  } else if (::isatty(STDOUT_FILENO) == 1 || !shift_jis) {
+    // Memory ran out before the converter was opened: as a screen shows
+    // texts without converters, ASCII as it is and "?" in each cell of
+    // every other character (none of their bytes reaches a terminal, where
+    // it might act).
+    ReportBytes shown;
+    for (std::size_t i = 0; i < report.Size(); ++i) {
+      const auto byte = static_cast<std::uint8_t>(report.View()[i]);
+      if (byte == '\r' || byte == '\n' || (byte >= 0x20 && byte < 0x7F)) {
+        shown.Append(report.View().substr(i, 1));
+      } else if (IsLeadByte(byte) && i + 1 < report.Size()) {
+        shown.Append("??");
+        ++i;
+      } else {
+        shown.Append("?");
+      }
+    }
+    WriteAllIgnoringFailure(STDOUT_FILENO, shown);
   } else {
     WriteAllIgnoringFailure(STDOUT_FILENO, report);
   }
@@ -271,7 +290,8 @@ int ReportOutOfMemory(const StreamConverters& converters) {
 int StartUp(const std::function<void(Console&)>& main_loop, std::string_view encoding) {
   // Memory held back for the moment it runs out, before anything else
   // allocates.
-  if (!InstallOutOfMemoryHandler()) return ReportOutOfMemory(StreamConverters{});
+  const bool shift_jis = KeepsShiftJis(encoding);
+  if (!InstallOutOfMemoryHandler()) return ReportOutOfMemory(StreamConverters{}, shift_jis);
   StreamConverters converters;
   int status = 1;
   try {
@@ -285,7 +305,7 @@ int StartUp(const std::function<void(Console&)>& main_loop, std::string_view enc
       status = RunConsole(main_loop, converters);
     }
   } catch (const std::bad_alloc&) {
-    status = ReportOutOfMemory(converters);
+    status = ReportOutOfMemory(converters, shift_jis);
   }
   RemoveOutOfMemoryHandler();
   return status;
