@@ -17,7 +17,8 @@ discriminant, shows that number with its factors, and computes the class
 number of its field with Dirichlet's class number formula.
 
 It runs in a terminal with its own screen and line editor, and with its
-standard input and output redirected, where its texts are Shift-JIS bytes.")
+standard input and output redirected, where its texts are Shift-JIS bytes
+or, with --encoding, in any codeset that iconv knows (UTF-8, say).")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CLASSNO_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
