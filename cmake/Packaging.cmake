@@ -11,8 +11,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "interactive calculator for class numbers of imaginary quadratic fields")
 set(CPACK_PACKAGE_DESCRIPTION
-  "At its prompt the user types a number N of at most 1,000,000. The program
-searches upward from N for the first number whose negative is a fundamental
+  "At its prompt the user types a number N. The program searches upward from
+N, up to 1,000,000, for the first number whose negative is a fundamental
 discriminant, shows that number with its factors, and computes the class
 number of its field with Dirichlet's class number formula.
 
