@@ -18,9 +18,15 @@
 // which the redirected input takes as the bell: as a key typed on the
 // terminal would.
 //
-// Use: open the Charset first of all (OpenStreamConverters, or a Charset of
-// your own), then build the streams of a run with RedirectedStreams over
-// standard input and output, and give the console Output() and Input().
+// Use, as the start-up does for --encoding:
+//   StreamConverters converters = OpenStreamConverters(name);  // first of all
+//   RedirectedStreams streams(converters.streams.get(), interruption);
+//   RedirectedKeySource keys(streams.Input());
+//   Console console(ConsoleDevices{&streams.Output(), &keys, ...});
+// A null Charset gives the plain descriptor streams. For texts in the
+// locale's codeset on a plain stream, give converters.terminal (opened when
+// a standard stream is a terminal), or a Charset of Charset::LocaleCodeset()
+// opened as early.
 #ifndef CLASSNO_POSIX_CODESET_STREAMS_H_
 #define CLASSNO_POSIX_CODESET_STREAMS_H_
 
@@ -126,8 +132,8 @@ bool KeepsShiftJis(std::string_view name);
 struct StreamConverters {
   enum class Fault : std::uint8_t {
     kNone,
-    kUnknown,              // iconv does not know the codeset
-    kNotAsciiCompatible,   // its ASCII is not single bytes of the same values
+    kUnknown,             // iconv does not know the codeset
+    kNotAsciiCompatible,  // its ASCII is not single bytes of the same values
   };
   Fault fault = Fault::kNone;
   // The redirected streams' converter; null: they carry Shift-JIS.

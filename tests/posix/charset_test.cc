@@ -170,7 +170,16 @@ std::uint64_t AddressSpace() {
   return 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 TEST(CharsetTest, ConverterThatCannotBeOpenedForLackOfMemoryIsMemoryRunningOut) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer does not run in a small limit";
   // In a child whose address space may not grow at all: converters of
   // codesets that no test has loaded yet.
   struct Case {
