@@ -11,13 +11,14 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "interactive calculator for class numbers of imaginary quadratic fields")
 set(CPACK_PACKAGE_DESCRIPTION
-  "At its prompt the user types a number N of at most 1,000,000. The program
-searches upward from N for the first number whose negative is a fundamental
+  "At its prompt the user types a number N. The program searches upward from
+N, up to 1,000,000, for the first number whose negative is a fundamental
 discriminant, shows that number with its factors, and computes the class
 number of its field with Dirichlet's class number formula.
 
 It runs in a terminal with its own screen and line editor, and with its
-standard input and output redirected, where its texts are Shift-JIS bytes.")
+standard input and output redirected, where its texts are Shift-JIS bytes
+or, with --encoding, in any codeset that iconv knows (UTF-8, say).")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CLASSNO_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

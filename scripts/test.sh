@@ -37,8 +37,20 @@ echo "== installation, manual page and Debian package"
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
 cmake --install build/release-gcc --prefix "$staging/prefix" >/dev/null
-for file in bin/classno share/man/man1/classno.1 share/doc/classno/README.md; do
+for file in bin/classno share/man/man1/classno.1 share/doc/classno/README.md \
+    share/doc/classno/copyright; do
   [ -f "$staging/prefix/$file" ] || { echo "not installed: $file" >&2; exit 1; }
+done
+# The installed README is the user's guide, not the developers' README.
+if head -n 1 "$staging/prefix/share/doc/classno/README.md" | grep -q '^Run:'; then
+  echo "the developers' README was installed" >&2
+  exit 1
+fi
+# The Debian copyright file is machine-readable and names the licence.
+for field in '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+    '^Files: \*$' '^Copyright: .*the classno authors$' '^License: Expat$'; do
+  grep -q "$field" "$staging/prefix/share/doc/classno/copyright" ||
+    { echo "copyright file without $field" >&2; exit 1; }
 done
 # The manual page renders without a single warning, for UTF-8 and for ASCII
 # terminals.
@@ -51,11 +63,14 @@ package=$(echo "$staging"/package/classno_*.deb)
 dpkg-deb -c "$package"
 dpkg-deb -f "$package" Package Version Depends
 contents=$(dpkg-deb -c "$package")
-for file in ./usr/bin/classno ./usr/share/man/man1/classno.1.gz ./usr/share/doc/classno/README.md; do
+for file in ./usr/bin/classno ./usr/share/man/man1/classno.1.gz ./usr/share/doc/classno/README.md \
+    ./usr/share/doc/classno/copyright; do
   grep -q " $file\$" <<<"$contents" || { echo "not in the package: $file" >&2; exit 1; }
 done
-# The program reports the version the package carries.
-version=$("$staging/prefix/bin/classno" --version)
+# The program reports the version the package carries, and its licence.
+"$staging/prefix/bin/classno" --version | grep -q 'License: MIT' ||
+  { echo "--version names no licence" >&2; exit 1; }
+version=$("$staging/prefix/bin/classno" --version | head -n 1)
 [ "$version" = "classno $(dpkg-deb -f "$package" Version | sed 's/-[^-]*$//')" ] ||
   { echo "version mismatch: $version" >&2; exit 1; }
 

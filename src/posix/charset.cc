@@ -2,10 +2,12 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/mman.h>
 
 #include <cerrno>
 #include <cstdlib>
 
+#include "posix/fault_handlers.h"
 #include "runtime/text.h"
 
 namespace classno {
@@ -30,6 +32,38 @@ char32_t GetUcs(const char* in) {
     point |= static_cast<char32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
   }
   return point;
+}
+
+// Whether the process is short of memory: not even an address range of
+// kProbeBytes to be had, far more than a converter's module takes to load.
+constexpr std::size_t kProbeBytes = 1024 * 1024;
+bool MemoryShort() {
+  void* probe = ::mmap(nullptr, kProbeBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                       -1, 0);
+  if (probe == MAP_FAILED) return true;
+  ::munmap(probe, kProbeBytes);
+  return false;
+}
+
+// A library call that failed with `error`: memory running out (thrown as
+// std::bad_alloc) when that is the error or memory is short, since the C
+// library reports a module that could not be loaded for lack of memory as
+// it reports a name it does not know.
+void ThrowIfForLackOfMemory(int error) {
+  if (error == ENOMEM || MemoryShort()) ThrowOutOfMemory();
+}
+
+// The converter from `from` to `to`; kNoConverter when iconv has none.
+iconv_t OpenConverter(const char* to, const char* from) {
+  const iconv_t converter = ::iconv_open(to, from);
+  if (converter == kNoConverter) ThrowIfForLackOfMemory(errno);
+  return converter;
+}
+
+// Whether `trail` can follow a lead byte in a double-byte code of code
+// page 932.
+bool WellFormedTrail(std::uint8_t trail) {
+  return (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC);
 }
 
 struct Converted {
@@ -82,6 +116,8 @@ std::string NamedCodeset() {
     if (codeset == "ANSI_X3.4-1968") codeset.clear();
     return codeset;
   }
+  // Not installed, or not loaded for lack of memory.
+  ThrowIfForLackOfMemory(errno);
   std::string name;
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(variable);
@@ -120,7 +156,7 @@ std::string Charset::LocaleCodeset() {
 }
 
 bool Charset::AsciiCompatible(const std::string& codeset) {
-  const iconv_t converter = ::iconv_open(codeset.c_str(), kUcs);
+  const iconv_t converter = OpenConverter(codeset.c_str(), kUcs);
   if (converter == kNoConverter) return false;
   bool compatible = true;
   for (char32_t point = 0; point < 0x80 && compatible; ++point) {
@@ -137,11 +173,26 @@ bool Charset::AsciiCompatible(const std::string& codeset) {
   return compatible;
 }
 
+bool Charset::Known(const std::string& codeset) {
+  for (const bool to_codeset : {true, false}) {
+    const iconv_t converter = to_codeset ? OpenConverter(codeset.c_str(), kUcs)
+                                         : OpenConverter(kUcs, codeset.c_str());
+    if (converter == kNoConverter) return false;
+    ::iconv_close(converter);
+  }
+  return true;
+}
+
 Charset::Charset(const std::string& codeset) : utf8_(NormalisedCodeset(codeset) == "UTF-8") {
-  cp932_to_ucs_ = ::iconv_open(kUcs, "CP932");
-  ucs_to_cp932_ = ::iconv_open("CP932", kUcs);
-  ucs_to_terminal_ = ::iconv_open(codeset.c_str(), kUcs);
-  terminal_to_ucs_ = ::iconv_open(kUcs, codeset.c_str());
+  try {
+    cp932_to_ucs_ = OpenConverter(kUcs, "CP932");
+    ucs_to_cp932_ = OpenConverter("CP932", kUcs);
+    ucs_to_terminal_ = OpenConverter(codeset.c_str(), kUcs);
+    terminal_to_ucs_ = OpenConverter(kUcs, codeset.c_str());
+  } catch (...) {
+    CloseConverters();
+    throw;
+  }
   ok_ = cp932_to_ucs_ != kNoConverter && ucs_to_cp932_ != kNoConverter &&
         ucs_to_terminal_ != kNoConverter && terminal_to_ucs_ != kNoConverter;
   for (int byte = 0; byte < 256; ++byte) {
@@ -149,9 +200,12 @@ Charset::Charset(const std::string& codeset) : utf8_(NormalisedCodeset(codeset) 
   }
 }
 
-Charset::~Charset() {
-  for (iconv_t converter : {cp932_to_ucs_, ucs_to_cp932_, ucs_to_terminal_, terminal_to_ucs_}) {
-    if (converter != kNoConverter) ::iconv_close(converter);
+Charset::~Charset() { CloseConverters(); }
+
+void Charset::CloseConverters() {
+  for (iconv_t* converter : {&cp932_to_ucs_, &ucs_to_cp932_, &ucs_to_terminal_, &terminal_to_ucs_}) {
+    if (*converter != kNoConverter) ::iconv_close(*converter);
+    *converter = kNoConverter;
   }
 }
 
@@ -212,11 +266,18 @@ Glyph Charset::Double(std::uint8_t lead, std::uint8_t trail) const {
   const std::uint8_t bytes[2] = {lead, trail};
   Glyph glyph;
   const std::optional<char32_t> point = ToCodePoint(bytes, 2);
+  // Without the converters every well-formed code counts as a character,
+  // and none can be shown.
+  const bool character = point ? *point >= 0xA0 : !ok_ && WellFormedTrail(trail);
   std::optional<std::string> encoded;
-  if (point && *point >= 0xA0) encoded = Encode(*point);
+  if (point && character) encoded = Encode(*point);
   if (encoded) {
     glyph.bytes = *encoded;
     glyph.width_certain = SurelyWide(*point);
+  } else if (character) {
+    // A character the terminal's character set lacks: "?" in each cell.
+    glyph.bytes = "??";
+    glyph.split = true;
   } else {
     // No character: the two bytes one by one, each in one cell.
     glyph.bytes = singles_[lead].bytes + singles_[trail].bytes;

@@ -18,6 +18,11 @@
 // These pictures are narrow in every terminal. A character set that lacks
 // them shows "?" instead, and so does one whose bytes for a character
 // would hold a control byte (0x00..0x1F, 0x7F): no glyph ever carries one.
+// A double-byte character that the character set lacks shows as two "?",
+// one in each of its cells.
+//
+// A converter that cannot be opened for lack of memory is memory running
+// out (std::bad_alloc), never a character set without the characters.
 #ifndef CLASSNO_POSIX_CHARSET_H_
 #define CLASSNO_POSIX_CHARSET_H_
 
@@ -41,8 +46,10 @@ struct Glyph {
   // for a single-byte character, two for a double-byte one). Otherwise (East
   // Asian ambiguous width, say) the drawing must not rely on its width.
   bool width_certain = true;
-  // A double-byte code without a character, shown as the glyphs of its two
-  // bytes (two narrow glyphs, so it keeps two cells on any terminal).
+  // Two narrow glyphs, one in each cell, so it keeps two cells on any
+  // terminal: a double-byte code without a character, as its two bytes
+  // taken one by one; a character the terminal's character set lacks, as
+  // two "?".
   bool split = false;
 };
 
@@ -66,17 +73,24 @@ class Charset {
   // program's own locale), when it is ASCII-compatible; UTF-8 in the C and
   // POSIX locales, for a codeset that is not ASCII-compatible (UTF-16,
   // UTF-32, UTF-7, EBCDIC, ...), or when the locale is not installed and
-  // its name gives no usable codeset.
+  // its name gives no usable codeset. Throws std::bad_alloc when memory
+  // runs out on the way.
   static std::string LocaleCodeset();
 
   // Whether `codeset` (an iconv name) writes every ASCII character, the
   // control characters included, as the one byte of the same value (so the
   // terminal reads the program's control sequences as they are meant, and
-  // ASCII text as ASCII).
+  // ASCII text as ASCII). False for a name iconv does not know. Throws
+  // std::bad_alloc when the converter cannot be opened for lack of memory.
   static bool AsciiCompatible(const std::string& codeset);
+  // Whether iconv knows `codeset` in both directions. Throws std::bad_alloc
+  // as AsciiCompatible does.
+  static bool Known(const std::string& codeset);
 
   // Converts between code page 932 and `codeset` (an iconv name). Without
-  // the converters (Ok() false) only ASCII is shown and typed.
+  // the converters (Ok() false: the system has none for these character
+  // sets) only ASCII is shown and typed. Throws std::bad_alloc when a
+  // converter cannot be opened for lack of memory.
   explicit Charset(const std::string& codeset);
   ~Charset();
   Charset(const Charset&) = delete;
@@ -124,6 +138,7 @@ class Charset {
   // `point` in the terminal's character set, if it has the character.
   std::optional<std::string> Encode(char32_t point) const;
   Glyph MakeSingle(std::uint8_t byte) const;
+  void CloseConverters();
 
   bool ok_ = false;
   bool utf8_ = false;

@@ -7,7 +7,9 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace classno {
@@ -38,6 +40,27 @@ Installed installed;
 // The alternate stack for the crash handler: large enough for the two
 // system calls it makes, whatever the main stack's state.
 alignas(16) char crash_stack[64 * 1024];
+
+// The block held back for memory running out, and the new-handler that was
+// in force before. Touched only on the main flow.
+struct MemoryReserve {
+  void* block = nullptr;
+  bool installed = false;
+  std::new_handler previous = nullptr;
+};
+MemoryReserve memory_reserve;
+
+// Frees the block, if it is still held: the memory goes back to the
+// allocator, where the exception object and the ending find it.
+void ReleaseMemoryReserve() {
+  std::free(memory_reserve.block);
+  memory_reserve.block = nullptr;
+}
+
+void OnAllocationFailure() {
+  ReleaseMemoryReserve();
+  throw std::bad_alloc();
+}
 
 void CrashHandler(int signal_number) {
   if (crash_restore.armed) {
@@ -111,6 +134,29 @@ void ApplyCrashRestore() {
   }
   while (::tcsetattr(crash_restore.fd, TCSADRAIN, &crash_restore.modes) != 0 && errno == EINTR) {
   }
+}
+
+bool InstallOutOfMemoryHandler() {
+  if (memory_reserve.installed) return true;
+  // From the C library's allocator itself, so that the block counts as the
+  // memory it is and no replacement of the language's allocation sees it.
+  memory_reserve.block = std::malloc(kMemoryReserveBytes);
+  if (memory_reserve.block == nullptr) return false;
+  memory_reserve.previous = std::set_new_handler(OnAllocationFailure);
+  memory_reserve.installed = true;
+  return true;
+}
+
+void RemoveOutOfMemoryHandler() {
+  if (!memory_reserve.installed) return;
+  memory_reserve.installed = false;
+  std::set_new_handler(memory_reserve.previous);
+  ReleaseMemoryReserve();
+}
+
+void ThrowOutOfMemory() {
+  ReleaseMemoryReserve();
+  throw std::bad_alloc();
 }
 
 void ClearCrashRestore() {

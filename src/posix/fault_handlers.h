@@ -7,11 +7,21 @@
 // The crash handler runs on its own stack (so a stack overflow reaches it
 // too) and does only async-signal-safe work: one write(2) of bytes prepared
 // in advance and one tcsetattr(3), then the signal is raised again.
+//
+// Memory that runs out is the program's run-time error 7, reported by the
+// ending like any other, never an abort: a failed allocation is a
+// std::bad_alloc, and its exception object, the report and the ending must
+// find memory when nothing is left. The language's run time keeps a store
+// of its own for the exception object, but it sets that up before the
+// program starts, and under a tight limit it has none. So a block of memory
+// is held back from the program's start; the first allocation that fails
+// gives it back just before std::bad_alloc is thrown.
 #ifndef CLASSNO_POSIX_FAULT_HANDLERS_H_
 #define CLASSNO_POSIX_FAULT_HANDLERS_H_
 
 #include <termios.h>
 
+#include <cstddef>
 #include <string_view>
 
 namespace classno {
@@ -34,6 +44,20 @@ void ClearCrashRestore();
 // memory left for its own. Needs none. Nothing while no crash restore is
 // set.
 void ApplyCrashRestore();
+
+// Holds the block back and installs the new-handler that gives it back and
+// throws std::bad_alloc. False when not even the block can be had: memory
+// ran out before the program could begin (nothing is installed; the caller
+// reports error 7 with what needs no memory). Calling it again while
+// installed does nothing.
+inline constexpr std::size_t kMemoryReserveBytes = 64 * 1024;
+bool InstallOutOfMemoryHandler();
+// Puts the new-handler found back and frees the block, if it is still held.
+void RemoveOutOfMemoryHandler();
+// Throws std::bad_alloc as a failed allocation of the language does (the
+// block given back first): for memory that a library function of the
+// system could not get (a converter that could not be opened, say).
+[[noreturn]] void ThrowOutOfMemory();
 
 }  // namespace classno
 

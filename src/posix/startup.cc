@@ -13,6 +13,8 @@
 #include "console/output_sink.h"
 #include "console/redirected_keys.h"
 #include "posix/charset.h"
+#include "posix/codeset_streams.h"
+#include "posix/command_line.h"
 #include "posix/fault_handlers.h"
 #include "posix/fd_streams.h"
 #include "posix/renderer.h"
@@ -69,26 +71,34 @@ void WriteConverted(int fd, const Charset& charset, Text bytes) {
   WriteAllIgnoringFailure(fd, shown);
 }
 
-// Writes report bytes to `fd`, ignoring failures: converted to the
-// character set of a terminal there (made now, so that writing needs no
-// memory later), as bytes anywhere else.
-std::function<void(Text)> ReportStream(int fd) {
-  if (::isatty(fd) != 1) return [fd](Text bytes) { WriteAllIgnoringFailure(fd, bytes); };
-  auto charset = std::make_shared<const Charset>(Charset::LocaleCodeset());
+// The converter for report bytes written to `fd`: the terminal's character
+// set on a terminal, the redirected streams' codeset elsewhere; null for
+// the bytes as they are.
+const Charset* ReportCharset(int fd, const StreamConverters& converters) {
+  return ::isatty(fd) == 1 ? converters.terminal.get() : converters.streams.get();
+}
+
+// Writes report bytes to `fd`, ignoring failures, through the converter
+// opened at the start (so that writing needs no memory later).
+std::function<void(Text)> ReportStream(int fd, const StreamConverters& converters) {
+  const Charset* charset = ReportCharset(fd, converters);
+  if (charset == nullptr) return [fd](Text bytes) { WriteAllIgnoringFailure(fd, bytes); };
   return [fd, charset](Text bytes) { WriteConverted(fd, *charset, bytes); };
 }
 
 // Standard error, for the report that standard output could not take: on
 // the screen when standard error is the program's own terminal, converted
-// to the character set of another terminal, as bytes anywhere else.
-std::function<void(Text)> ErrorStream(TerminalConsole* terminal) {
+// to the character set of another terminal or to the redirected streams'
+// codeset, as bytes anywhere else.
+std::function<void(Text)> ErrorStream(TerminalConsole* terminal,
+                                      const StreamConverters& converters) {
   if (terminal != nullptr && SameTerminal(STDERR_FILENO, terminal->GetTerminal().Fd())) {
     return [terminal](Text bytes) {
       WriteReportOnScreen(*terminal->GetScreen(), bytes);
       terminal->Refresh();
     };
   }
-  return ReportStream(STDERR_FILENO);
+  return ReportStream(STDERR_FILENO, converters);
 }
 
 // The short wait of the pause, so that a key still held down from typing
@@ -98,17 +108,17 @@ void PauseWait() {
   ::nanosleep(&wait, nullptr);
 }
 
-// The NO87 echo: its bytes and CR LF to standard output; on a terminal
-// through the conversion to its character set that all screen text takes
-// (a control byte among them shows as a visible glyph, never acts).
-void EchoNo87() {
+// The NO87 echo: its bytes and CR LF to standard output; on a terminal, or
+// in another codeset than Shift-JIS, through the conversion that all screen
+// text takes (a control byte among them shows as a visible glyph, never
+// acts).
+void EchoNo87(const StreamConverters& converters) {
   const std::optional<std::string> echo = No87Echo(environ);
   if (!echo) return;
   FdOutput output(STDOUT_FILENO);
-  if (::isatty(STDOUT_FILENO) == 1) {
+  if (const Charset* charset = ReportCharset(STDOUT_FILENO, converters)) {
     // The value's own CR and LF bytes are shown, not obeyed.
-    const Charset charset(Charset::LocaleCodeset());
-    charset.ForEachGlyph(*echo, false, [&output](std::string_view glyph) { output.Write(glyph); });
+    charset->ForEachGlyph(*echo, false, [&output](std::string_view glyph) { output.Write(glyph); });
   } else {
     output.Write(*echo);
   }
@@ -135,7 +145,8 @@ std::optional<std::string> No87Echo(const char* const* environment) {
 namespace {
 
 // StartUp but for memory that runs out before the ending is ready.
-int RunConsole(const std::function<void(Console&)>& main_loop) {
+int RunConsole(const std::function<void(Console&)>& main_loop,
+               const StreamConverters& converters) {
   // Every variable of the program starts at 0: the console's are members
   // of the objects built here, the calculator's of the one main_loop builds.
   HoldMissingStandardDescriptors();
@@ -143,9 +154,9 @@ int RunConsole(const std::function<void(Console&)>& main_loop) {
   // The arithmetic's set-up: the NO87 echo is the program's first output,
   // before anything of the console is touched.
   try {
-    EchoNo87();
+    EchoNo87(converters);
   } catch (const RunTimeError& error) {
-    ErrorStream(nullptr)(FatalReport(error));
+    ErrorStream(nullptr, converters)(FatalReport(error));
     return 1;
   }
 
@@ -176,9 +187,9 @@ int RunConsole(const std::function<void(Console&)>& main_loop) {
 
   const auto dispatch = [monitor] { monitor->Dispatch(); };
   const int wake_fd = monitor->Ok() ? monitor->Fd() : -1;
-  FdOutput output(STDOUT_FILENO, Interruption{wake_fd, dispatch});
-  FdInput input(STDIN_FILENO, [&output] { output.Flush(); }, Interruption{wake_fd, dispatch});
-  RedirectedKeySource redirected_keys(input);
+  RedirectedStreams streams(converters.streams.get(), Interruption{wake_fd, dispatch});
+  ByteOutput& output = streams.Output();
+  RedirectedKeySource redirected_keys(streams.Input());
   KeySource* keys = input_redirected ? &redirected_keys : terminal->Keys();
   // Before every wait for a key: what is queued for standard output goes
   // out (a prompt there must be seen before its answer is awaited) and the
@@ -206,8 +217,8 @@ int RunConsole(const std::function<void(Console&)>& main_loop) {
       ClearCrashRestore();
     };
   }
-  Ending ending(EndingDevices{&console, ErrorStream(terminal.get()),
-                              [&output] { output.Discard(); }, PauseWait, restore});
+  Ending ending(EndingDevices{&console, ErrorStream(terminal.get(), converters),
+                              [&streams] { streams.Discard(); }, PauseWait, restore});
 
   int status = 0;
   try {
@@ -229,7 +240,7 @@ int RunConsole(const std::function<void(Console&)>& main_loop) {
   } catch (const StopRequest& stop) {
     // Ended from outside: what is still queued goes the way of a process
     // that a signal ends; the console is given back.
-    output.Discard();
+    streams.Discard();
     ending.Stop();
     RemoveFaultHandlers();
     EndBySignal(stop.signal_number);
@@ -238,30 +249,66 @@ int RunConsole(const std::function<void(Console&)>& main_loop) {
   return status;
 }
 
-}  // namespace
-
-int StartUp(const std::function<void(Console&)>& main_loop) {
-  try {
-    return RunConsole(main_loop);
-  } catch (const std::bad_alloc&) {
-    // Memory ran out while the console was being set up, before an ending
-    // could take the report: a terminal taken over was given back as it was
-    // destroyed, and the report goes to standard output by itself.
-    ClearCrashRestore();
-    RemoveFaultHandlers();
-    const ReportBytes report = FatalReport(OutOfMemoryError());
-    bool converted = false;
-    if (::isatty(STDOUT_FILENO) == 1) {
-      try {
-        WriteConverted(STDOUT_FILENO, Charset(Charset::LocaleCodeset()), report);
-        converted = true;
-      } catch (const std::bad_alloc&) {
-        // Not even the name of the terminal's character set could be had.
+// Memory ran out before an ending could take the report (while the
+// console was being set up, or before the program could begin): a
+// terminal taken over was given back as it was destroyed, and the report
+// goes to standard output by itself, through the converter opened at the
+// start; as bytes without one, when standard output takes Shift-JIS
+// (`shift_jis`). Needs no memory. Status 1.
+int ReportOutOfMemory(const StreamConverters& converters, bool shift_jis) {
+  ClearCrashRestore();
+  RemoveFaultHandlers();
+  const ReportBytes report = FatalReport(OutOfMemoryError());
+  if (const Charset* charset = ReportCharset(STDOUT_FILENO, converters)) {
+    WriteConverted(STDOUT_FILENO, *charset, report);
+  } else if (::isatty(STDOUT_FILENO) == 1 || !shift_jis) {
+    // Memory ran out before the converter was opened: as a screen shows
+    // texts without converters, ASCII as it is and "?" in each cell of
+    // every other character (none of their bytes reaches a terminal, where
+    // it might act).
+    ReportBytes shown;
+    for (std::size_t i = 0; i < report.Size(); ++i) {
+      const auto byte = static_cast<std::uint8_t>(report.View()[i]);
+      if (byte == '\r' || byte == '\n' || (byte >= 0x20 && byte < 0x7F)) {
+        shown.Append(report.View().substr(i, 1));
+      } else if (IsLeadByte(byte) && i + 1 < report.Size()) {
+        shown.Append("??");
+        ++i;
+      } else {
+        shown.Append("?");
       }
     }
-    if (!converted) WriteAllIgnoringFailure(STDOUT_FILENO, report);
-    return 1;
+    WriteAllIgnoringFailure(STDOUT_FILENO, shown);
+  } else {
+    WriteAllIgnoringFailure(STDOUT_FILENO, report);
   }
+  return 1;
+}
+
+}  // namespace
+
+int StartUp(const std::function<void(Console&)>& main_loop, std::string_view encoding) {
+  // Memory held back for the moment it runs out, before anything else
+  // allocates.
+  const bool shift_jis = KeepsShiftJis(encoding);
+  if (!InstallOutOfMemoryHandler()) return ReportOutOfMemory(StreamConverters{}, shift_jis);
+  StreamConverters converters;
+  int status = 1;
+  try {
+    // The converters come next: whatever fails after them is reported in
+    // the codeset it is read in.
+    converters = OpenStreamConverters(encoding);
+    if (converters.fault != StreamConverters::Fault::kNone) {
+      WriteUsageError(EncodingUsageError(encoding, converters.fault));
+      status = 2;
+    } else {
+      status = RunConsole(main_loop, converters);
+    }
+  } catch (const std::bad_alloc&) {
+    status = ReportOutOfMemory(converters, shift_jis);
+  }
+  RemoveOutOfMemoryHandler();
+  return status;
 }
 
 }  // namespace classno

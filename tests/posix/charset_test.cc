@@ -1,9 +1,15 @@
 #include "posix/charset.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <new>
 #include <string>
 
 namespace classno {
@@ -126,6 +132,86 @@ TEST(CharsetTest, OtherTerminalCharacterSets) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(typed.cp932), typed.length), "\x82\xA0");
 }
 
+TEST(CharsetTest, ACharacterTheSetLacksIsAQuestionMarkInEachCell) {
+  // Only a code that is no character is split into its two bytes.
+  struct Case {
+    const char* codeset;
+    std::uint8_t lead;
+    std::uint8_t trail;
+    const char* glyph;
+  };
+  const Case cases[] = {
+      {"ISO-8859-1", 0x8C, 0x76, "??"},  // 計, whose trail byte is "v"
+      {"ISO-8859-1", 0x8E, 0x5A, "??"},  // 算, trail byte "Z"
+      {"KOI8-R", 0x8C, 0x76, "??"},
+      {"ISO-2022-JP", 0x8E, 0x5A, "??"},
+      {"ISO-8859-1", 0x85, 0x40, "?@"},  // an unassigned code: its two bytes
+      // Without converters every well-formed code may be a character.
+      {"NO-SUCH-CODESET", 0x8C, 0x76, "??"},
+      {"NO-SUCH-CODESET", 0x81, 0x20, "? "},  // no trail byte of a code
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.codeset << ' ' << std::hex << int{c.lead} << ' '
+                                      << int{c.trail});
+    const Charset charset(c.codeset);
+    const Glyph glyph = charset.Double(c.lead, c.trail);
+    EXPECT_EQ(glyph.bytes, c.glyph);
+    EXPECT_TRUE(glyph.width_certain);
+    EXPECT_TRUE(glyph.split);
+  }
+}
+
+// The process's address space (VmSize) in bytes.
+std::uint64_t AddressSpace() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmSize:", 0) == 0) return std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+  }
+  return 0;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+TEST(CharsetTest, ConverterThatCannotBeOpenedForLackOfMemoryIsMemoryRunningOut) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer does not run in a small limit";
+  // In a child whose address space may not grow at all: converters of
+  // codesets that no test has loaded yet.
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"the converters", [] { const Charset charset("BIG5-HKSCS"); }},
+      {"the test of a codeset", [] { Charset::AsciiCompatible("EUC-TW"); }},
+  };
+  const std::uint64_t limit = AddressSpace();
+  ASSERT_GT(limit, 0u);
+  for (const Case& c : cases) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const rlimit address_space{limit, limit};
+      ::setrlimit(RLIMIT_AS, &address_space);
+      try {
+        c.open();
+      } catch (const std::bad_alloc&) {
+        ::_exit(0);
+      }
+      ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": " << status;
+  }
+  // With memory they open.
+  EXPECT_TRUE(Charset("BIG5-HKSCS").Ok());
+}
+
 class LocaleCodesetTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -236,7 +322,7 @@ TEST(CharsetTest, NoGlyphCarriesAControlByte) {
     }
   }
   // Hiragana a, which ISO-2022-JP has only behind a shift sequence: no
-  // glyph, so its two bytes are shown one by one.
+  // glyph, so "?" in each of its cells.
   EXPECT_EQ(Charset("ISO-2022-JP").Double(0x82, 0xA0).bytes, "??");
   // Even ASCII is not single bytes in UTF-16.
   EXPECT_EQ(Charset("UTF-16LE").Single('A').bytes, "?");

@@ -116,7 +116,9 @@ TEST(Dialogue, CommandLine) {
       EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
     }
   }
-  EXPECT_EQ(RunProgram("", {"--version"}).output, "classno " CLASSNO_VERSION "\n");
+  const std::string version = RunProgram("", {"--version"}).output;
+  EXPECT_EQ(version.substr(0, version.find('\n') + 1), "classno " CLASSNO_VERSION "\n");
+  EXPECT_NE(version.find("License: MIT"), std::string::npos) << version;
   EXPECT_NE(RunProgram("", {"--help"}).output.find("Usage: classno"), std::string::npos);
 }
 

@@ -378,19 +378,21 @@ TEST(Endings, MemoryRunningOutUnderAnAddressSpaceLimit) {
   if (kSanitizerBuild) GTEST_SKIP() << "the address sanitizer does not run in a small limit";
   // Ever smaller limits, from a little above what the program holds at the
   // prompt: the run is whole, or it ends with the report of error 7 after
-  // the output up to there, until the limit is too small to start the
-  // program at all (its loader or the language's run time fail first).
+  // the output up to there (never an abort), until the limit is too small
+  // to start the program at all: its loader or the language's run time fail
+  // before the program's own code runs, with status 127.
   const std::uint64_t at_the_prompt = AddressSpaceAtThePrompt();
   ASSERT_GT(at_the_prompt, 0u);
   int reports = 0;
-  for (std::uint64_t limit = at_the_prompt + 256 * 1024; limit > 1024 * 1024;
+  for (std::uint64_t limit = at_the_prompt + 512 * 1024; limit > 1024 * 1024;
        limit -= 16 * 1024) {
     const ProgramResult limited = RunProgram(kInputOf999983, {}, {}, {CLASSNO_BINARY, limit});
     if (limited.exit_status == 0) {
       EXPECT_EQ(limited.output, kRunOf999983) << limit;
       continue;
     }
-    if (limited.exit_status != 1) break;
+    if (limited.exit_status == 127 && limited.output.empty()) break;
+    ASSERT_EQ(limited.exit_status, 1) << limit << ": " << limited.errors;
     const std::size_t report = limited.output.rfind("\r\n" + kOutOfMemoryText);
     ASSERT_NE(report, std::string::npos) << limit << ": " << limited.output;
     EXPECT_EQ(limited.output.substr(0, report), kRunOf999983.substr(0, report)) << limit;

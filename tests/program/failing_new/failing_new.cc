@@ -69,10 +69,15 @@ void* Allocate(std::size_t size, std::size_t alignment) {
   return ::posix_memalign(&memory, alignment, size) == 0 ? memory : nullptr;
 }
 
+// As the language's own operator new does: a failed allocation runs the
+// new-handler, while there is one, and is tried again after it returns.
 void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
-  void* memory = Allocate(size, alignment);
-  if (memory == nullptr) throw std::bad_alloc();
-  return memory;
+  for (;;) {
+    if (void* memory = Allocate(size, alignment)) return memory;
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,164 @@
+#include "posix/codeset_streams.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "runtime/fixed_bytes.h"
+#include "runtime/text.h"
+
+namespace classno {
+namespace {
+
+constexpr std::uint8_t kCarriageReturn = 0x0D;
+constexpr std::uint8_t kLineFeed = 0x0A;
+constexpr std::uint8_t kBell = 0x07;
+// The byte that a redirected input takes as the bell (it cannot be typed).
+constexpr std::uint8_t kBellKeyByte = 0xFE;
+
+// Whether a character converted to Shift-JIS is one the line editor takes
+// as typed: a double-byte character, printable ASCII or a half-width
+// katakana (not a control, nor a byte without a character of its own).
+bool Typeable(const TypedCharacter& typed) {
+  if (typed.length == 2) return IsLeadByte(typed.cp932[0]);
+  const std::uint8_t byte = typed.cp932[0];
+  return typed.length == 1 && ((byte >= 0x20 && byte < 0x7F) || (byte >= 0xA1 && byte <= 0xDF));
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+}  // namespace
+
+// --- ConvertingOutput -------------------------------------------------------------
+
+void ConvertingOutput::Write(std::string_view bytes) {
+  // Gathered here, so that the target gets few large writes.
+  FixedBytes<1024> shown;
+  const auto put = [&](std::string_view glyph) {
+    if (shown.Size() + glyph.size() > shown.kCapacity) {
+      target_.Write(shown);
+      shown.Clear();
+    }
+    shown.Append(glyph);
+  };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if (byte == kCarriageReturn || byte == kLineFeed || byte == kBell) {
+      put(bytes.substr(i, 1));
+    } else if (IsLeadByte(byte) && i + 1 < bytes.size()) {
+      put(charset_.Double(byte, static_cast<std::uint8_t>(bytes[++i])).bytes);
+    } else {
+      put(charset_.Single(byte).bytes);
+    }
+  }
+  if (shown.Size() > 0) target_.Write(shown);
+}
+
+// --- ConvertingInput --------------------------------------------------------------
+
+std::size_t ConvertingInput::Convert(std::uint8_t* buffer, std::size_t size) {
+  std::size_t produced = 0;
+  while (begin_ < end_ && produced + 2 <= size) {
+    const std::uint8_t byte = read_[begin_];
+    if (byte < 0x80) {
+      buffer[produced++] = byte;
+      ++begin_;
+      continue;
+    }
+    const TypedCharacter typed = charset_.Decode(
+        std::string_view(reinterpret_cast<const char*>(read_.data() + begin_), end_ - begin_));
+    // The rest of the character is still to be read (or, at the end of the
+    // input, never comes: Read answers that).
+    if (typed.status == TypedCharacter::Status::kIncomplete) break;
+    begin_ += typed.consumed;
+    if (typed.status == TypedCharacter::Status::kCharacter && Typeable(typed)) {
+      std::copy_n(typed.cp932, typed.length, buffer + produced);
+      produced += typed.length;
+    } else {
+      buffer[produced++] = kBellKeyByte;
+    }
+  }
+  return produced;
+}
+
+std::size_t ConvertingInput::Read(std::uint8_t* buffer, std::size_t size) {
+  for (;;) {
+    if (const std::size_t converted = Convert(buffer, size); converted > 0) return converted;
+    if (at_end_) {
+      if (begin_ == end_) return 0;
+      // The input ended inside a character.
+      begin_ = end_ = 0;
+      buffer[0] = kBellKeyByte;
+      return 1;
+    }
+    // The beginning of a character, if any, moves to the front and its
+    // rest is read after it.
+    std::copy(read_.begin() + static_cast<std::ptrdiff_t>(begin_),
+              read_.begin() + static_cast<std::ptrdiff_t>(end_), read_.begin());
+    end_ -= begin_;
+    begin_ = 0;
+    const std::size_t count = source_.Read(read_.data() + end_, read_.size() - end_);
+    if (count == 0) at_end_ = true;
+    end_ += count;
+  }
+}
+
+// --- RedirectedStreams ------------------------------------------------------------
+
+RedirectedStreams::RedirectedStreams(const Charset* charset, const Interruption& interruption)
+    : fd_output_(STDOUT_FILENO, interruption),
+      fd_input_(STDIN_FILENO, [this] { fd_output_.Flush(); }, interruption) {
+  if (charset != nullptr) {
+    converted_output_.emplace(fd_output_, *charset);
+    converted_input_.emplace(fd_input_, *charset);
+  }
+}
+
+// --- The codeset of --encoding=NAME -------------------------------------------------
+
+bool KeepsShiftJis(std::string_view name) { return EqualIgnoringCase(name, "CP932"); }
+
+std::string StreamCodeset(std::string_view name) {
+  if (KeepsShiftJis(name)) return "";
+  if (EqualIgnoringCase(name, "locale")) return Charset::LocaleCodeset();
+  return std::string(name);
+}
+
+StreamConverters OpenStreamConverters(std::string_view encoding) {
+  StreamConverters converters;
+  const std::string codeset = StreamCodeset(encoding);
+  if (!codeset.empty()) {
+    if (!Charset::Known(codeset)) {
+      converters.fault = StreamConverters::Fault::kUnknown;
+      return converters;
+    }
+    if (!Charset::AsciiCompatible(codeset)) {
+      converters.fault = StreamConverters::Fault::kNotAsciiCompatible;
+      return converters;
+    }
+    converters.streams = std::make_shared<const Charset>(codeset);
+  }
+  const bool terminal = ::isatty(STDIN_FILENO) == 1 || ::isatty(STDOUT_FILENO) == 1 ||
+                        ::isatty(STDERR_FILENO) == 1;
+  if (terminal) {
+    const std::string terminal_codeset = Charset::LocaleCodeset();
+    converters.terminal = converters.streams && terminal_codeset == codeset
+                              ? converters.streams
+                              : std::make_shared<const Charset>(terminal_codeset);
+  }
+  return converters;
+}
+
+UsageError EncodingUsageError(std::string_view encoding, StreamConverters::Fault fault) {
+  if (fault == StreamConverters::Fault::kNotAsciiCompatible) {
+    return {"encoding ", encoding, " does not keep ASCII as single bytes"};
+  }
+  return {"unknown encoding ", encoding, ""};
+}
+
+}  // namespace classno

@@ -1,0 +1,149 @@
+// Redirected runs in other codesets (--encoding=NAME) and the command
+// line's usage errors.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+#include <vector>
+
+#include "program/expected_texts.h"
+#include "program/program_runner.h"
+
+namespace classno::testing {
+namespace {
+
+// `bytes` converted from `from` to `to` by iconv itself, not by the program.
+std::string Iconv(const std::string& bytes, const char* from, const char* to) {
+  const iconv_t converter = iconv_open(to, from);
+  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << from << " to " << to;
+  if (converter == reinterpret_cast<iconv_t>(-1)) return "";
+  std::string out(bytes.size() * 4 + 16, '\0');
+  char* in_pointer = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size();
+  char* out_pointer = out.data();
+  std::size_t out_left = out.size();
+  const std::size_t result = iconv(converter, &in_pointer, &in_left, &out_pointer, &out_left);
+  EXPECT_NE(result, static_cast<std::size_t>(-1)) << "iconv " << from << " to " << to;
+  iconv_close(converter);
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+// A dialogue with a report, a rejected line and the report of error 62 at
+// the end of the input (without the 0).
+const std::string kInput = "23\r\n1,000,000\r\n72\n";
+
+TEST(Encoding, RedirectedOutputIsTodaysBytesInTheCodeset) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> environment;
+    const char* codeset;  // what iconv makes of today's bytes
+  };
+  const Case cases[] = {
+      {"UTF-8", {"--encoding=UTF-8"}, {}, "UTF-8"},
+      {"as a separate argument", {"--encoding", "UTF-8"}, {}, "UTF-8"},
+      {"EUC-JP", {"--encoding=EUC-JP"}, {}, "EUC-JP"},
+      {"the last one counts", {"--encoding=UTF-8", "--encoding=EUC-JP"}, {}, "EUC-JP"},
+      {"locale, UTF-8", {"--encoding=locale"}, {"LANG=C.UTF-8"}, "UTF-8"},
+      // Not installed: the codeset comes from the locale's name, as on the
+      // terminal.
+      {"locale, EUC-JP", {"--encoding=locale"}, {"LC_ALL=ja_JP.eucJP"}, "EUC-JP"},
+      {"locale C, taken as UTF-8", {"--encoding=locale"}, {"LC_ALL=C"}, "UTF-8"},
+      {"CP932: today's bytes", {"--encoding=cp932"}, {}, "CP932"},
+  };
+  const ProgramResult today = RunProgram(kInput);
+  ASSERT_EQ(today.exit_status, 1);
+  ASSERT_NE(today.output.find(kEndOfFileText), std::string::npos);
+  for (const Case& c : cases) {
+    const ProgramResult converted = RunProgram(kInput, c.args, c.environment);
+    const std::string expected = std::string(c.codeset) == "CP932"
+                                     ? today.output
+                                     : Iconv(today.output, "CP932", c.codeset);
+    EXPECT_EQ(converted.output, expected) << c.name;
+    EXPECT_EQ(converted.errors, "") << c.name;
+    EXPECT_EQ(converted.exit_status, 1) << c.name;
+  }
+}
+
+TEST(Encoding, TypedInputInTheCodesetReadsAsShiftJis) {
+  // The run on the input in the codeset is the run on its Shift-JIS
+  // equivalent today, its output converted.
+  struct Case {
+    const char* name;
+    const char* codeset;
+    std::string input;
+    std::string shift_jis;
+  };
+  const Case cases[] = {
+      {"full-width digits", "UTF-8", "\xEF\xBC\x92\xEF\xBC\x93\r\n\xEF\xBC\x90\r\n",
+       "\x82\x51\x82\x52\r\n\x82\x4f\r\n"},
+      {"full-width digits in EUC-JP", "EUC-JP", "\xA3\xB7\xA3\xB2\n0\n", "\x82\x56\x82\x51\n0\n"},
+      {"no Shift-JIS form: the bell", "UTF-8", "2\xC3\xA9" "3\n0\n", "2\xFE" "3\n0\n"},
+      {"no character: the bell", "UTF-8", "2\xFF" "3\n0\n", "2\xFE" "3\n0\n"},
+      {"the input ends inside a character", "UTF-8", "23\n0\xE3\x81", "23\n0\xFE"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult today = RunProgram(c.shift_jis);
+    const ProgramResult converted =
+        RunProgram(c.input, {std::string("--encoding=") + c.codeset});
+    EXPECT_EQ(converted.output, Iconv(today.output, "CP932", c.codeset)) << c.name;
+    EXPECT_EQ(converted.exit_status, 0) << c.name;
+  }
+}
+
+TEST(Encoding, NoByteOfTheInputLeavesAsAControl) {
+  // Every control byte but the line ends and the break (Ctrl-C), DEL, and a
+  // lead byte before CR, in the typed lines and in the NO87 echo: the
+  // output holds no control but the program's own line ends and bells.
+  std::string controls;
+  for (int byte = 0x01; byte < 0x20; ++byte) {
+    if (byte != '\r' && byte != '\n' && byte != 0x03) controls += static_cast<char>(byte);
+  }
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> environment;
+  };
+  const Case cases[] = {
+      {"typed lines", controls + "\x7f\r\n\x81\r\n1\x1b[31m\r\n0\r\n", {}},
+      {"the NO87 echo", "0\r\n", {"NO87=a\x1b]0;X\x07" "b\rc\x7f"}},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = RunProgram(c.input, {"--encoding=UTF-8"}, c.environment);
+    EXPECT_EQ(result.exit_status, 0) << c.name;
+    for (const char byte : result.output) {
+      const auto value = static_cast<unsigned char>(byte);
+      if (value >= 0x20 && value != 0x7F) continue;
+      EXPECT_TRUE(value == '\r' || value == '\n' || value == 0x07)
+          << c.name << ": byte " << int{value} << " in " << result.output;
+    }
+  }
+}
+
+TEST(CommandLine, UsageErrorsNameTheWrongArgument) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // between "classno: " and "; try 'classno --help'"
+  };
+  const Case cases[] = {
+      {{"--help", "extra"}, "unrecognized argument 'extra'"},
+      {{"--bogus"}, "unrecognized argument '--bogus'"},
+      {{"--encoding=NO-SUCH-CODESET"}, "unknown encoding 'NO-SUCH-CODESET'"},
+      {{"--encoding=UTF-16"}, "encoding 'UTF-16' does not keep ASCII as single bytes"},
+      {{"--encoding"}, "missing name after '--encoding'"},
+      {{"--encoding="}, "missing name in '--encoding='"},
+      // Quoted so that none of its bytes acts on a terminal.
+      {{"\x1b]0;X\x07"}, "unrecognized argument '\\033]0;X\\a'"},
+      {{"it's\\\n\xE6\x97\xA5"}, "unrecognized argument 'it\\'s\\\\\\n\\346\\227\\245'"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = RunProgram("0\r\n", c.args);
+    EXPECT_EQ(result.errors, "classno: " + c.message + "; try 'classno --help'\n");
+    EXPECT_EQ(result.output, "") << c.message;
+    EXPECT_EQ(result.exit_status, 2) << c.message;
+  }
+}
+
+}  // namespace
+}  // namespace classno::testing
