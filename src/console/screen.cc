@@ -253,7 +253,7 @@ void Screen::Relocate(int from, int to) {
   any_dirty_ = true;
   scrolls_ = 0;
   row_ = std::clamp(row_ + delta, 1, height_);
-  if (edit_start_ > 0) edit_start_ = std::clamp(edit_start_ + delta, 1, height_);
+  if (editing_) edit_start_ = std::min(edit_start_ + delta, height_);
   cursor_row_ = std::clamp(cursor_row_ + delta, 1, height_);
   CountUp(relocations_);
 }

@@ -125,12 +125,18 @@ class Screen {
 
   // --- Where the terminal moved the output ------------------------------------
 
-  // The row where the text being edited begins (the line editor keeps it as
-  // the area scrolls); 0 while nothing is edited. Relocate takes it, or the
-  // output position's row, as the row the program's output hangs on.
-  void SetEditStart(int row) { edit_start_ = row; }
+  // While a line is edited: the row where its text begins (the line editor
+  // keeps it as the area scrolls; below 1 once its first rows scrolled
+  // away). Relocate takes it, kept inside the grid, or else the output
+  // position's row, as the row the program's output hangs on.
+  void SetEditStart(int row) {
+    edit_start_ = row;
+    editing_ = true;
+  }
+  void EndEdit() { editing_ = false; }
+  bool Editing() const { return editing_; }
   int EditStart() const { return edit_start_; }
-  int AnchorRow() const { return edit_start_ > 0 ? edit_start_ : row_; }
+  int AnchorRow() const { return editing_ ? (edit_start_ < 1 ? 1 : edit_start_) : row_; }
 
   // The terminal moved or changed its contents (a resize reflowed them, a
   // shell wrote over them while the program was stopped): what stood on
@@ -185,6 +191,7 @@ class Screen {
   int bells_ = 0;
   bool any_dirty_ = false;
   int edit_start_ = 0;
+  bool editing_ = false;
   int relocations_ = 0;
 };
 
