@@ -234,20 +234,25 @@ void Screen::Resize(int width, int height) {
 void Screen::Relocate(int from, int to) {
   from = std::clamp(from, 1, height_);
   to = std::clamp(to, 1, height_);
+  const int last = std::max(from, std::min(AnchorRow(), height_));
   const int delta = to - from;
   const auto width = static_cast<std::size_t>(width_);
   std::vector<Cell> cells(cells_.size());  // unknown
   const auto row_begin = [&](std::vector<Cell>& grid, int row) {
     return grid.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row - 1) * width);
   };
-  std::copy(row_begin(cells_, from), row_begin(cells_, from + 1), row_begin(cells, to));
+  const int kept_last = std::min(last + delta, height_);
+  for (int row = to; row <= kept_last; ++row) {
+    std::copy(row_begin(cells_, row - delta), row_begin(cells_, row - delta + 1),
+              row_begin(cells, row));
+    for (auto cell = row_begin(cells, row); cell != row_begin(cells, row + 1); ++cell) {
+      cell->dirty = true;
+    }
+  }
   Cell blank = kBlank;
   blank.dirty = true;
-  for (int row = to + 1; row <= height_; ++row) {
+  for (int row = kept_last + 1; row <= height_; ++row) {
     std::fill(row_begin(cells, row), row_begin(cells, row + 1), blank);
-  }
-  for (auto cell = row_begin(cells, to); cell != row_begin(cells, to + 1); ++cell) {
-    cell->dirty = true;
   }
   cells_ = std::move(cells);
   any_dirty_ = true;

@@ -140,13 +140,14 @@ class Screen {
 
   // The terminal moved or changed its contents (a resize reflowed them, a
   // shell wrote over them while the program was stopped): what stood on
-  // row `from` of the model now stands on row `to` of the terminal. That
-  // row keeps its cells, on row `to`; the rows above it become unknown
-  // (whatever the terminal shows now is left alone); the rows below it
-  // become blank; the output position, the edit start and the cursor
-  // move with it. Every row kept or blanked is drawn again, and the scrolls
-  // not yet taken are dropped (the terminal's rows are known afresh).
-  // Relocations() counts the calls.
+  // row `from` of the model now stands on row `to` of the terminal. The
+  // rows from `from` down to the row the output hangs on (AnchorRow) keep
+  // their cells, moved by to - from as far as the grid reaches; the rows
+  // above them become unknown (whatever the terminal shows now is left
+  // alone); the rows below them become blank; the output position, the
+  // edit start and the cursor move with them. Every row kept or blanked is
+  // drawn again, and the scrolls not yet taken are dropped (the terminal's
+  // rows are known afresh). Relocations() counts the calls.
   void Relocate(int from, int to);
   int Relocations() const { return relocations_; }
 

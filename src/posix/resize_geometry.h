@@ -23,6 +23,9 @@ namespace classno {
 // What the terminal was last shown, from the first row to draw again down
 // to the cursor's row.
 struct DrawnRows {
+  // The screen model's row that was the first one (the line's first row may
+  // have scrolled away above row 1).
+  int first_row = 1;
   int columns = 0;     // the terminal's width then
   int cursor_row = 0;  // 0: nothing drawn, or the cursor's place not known
   int cursor_column = 0;

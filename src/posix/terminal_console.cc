@@ -103,11 +103,11 @@ void TerminalConsole::FollowResize() {
   // The window is followed once it is still: a drag sends many sizes, and
   // the terminal moves its rows at each.
   if (!AwaitStillWindow()) return;  // the other signal first; the resize stays pending
-  resize_pending_ = false;
   if (monitor_) monitor_->Dispatch();  // the window-size signals of the drag
   resize_pending_ = false;
   const WindowSize size = terminal_->Size();
-  const int anchor = screen_.AnchorRow();
+  // The rows drawn last have moved up with the scrolls since.
+  const int drawn_first = drawn_.first_row - screen_.PendingScrolls();
   SetGrid(size);
   const CursorReport report = QueryCursor(false);
   if (terminal_->Size() != size || SignalMonitor::Pending(SIGWINCH)) {
@@ -117,32 +117,29 @@ void TerminalConsole::FollowResize() {
   }
   if (!report.reported || drawn_.cursor_row <= 0) {
     // Nothing is known of where the terminal put it: it stays.
+    const int anchor = screen_.AnchorRow();
     DrawAgainFrom(anchor, std::min(anchor, screen_.Height() - 1));
     return;
   }
   const Relocation moved =
       RelocateAfterResize(drawn_, report.row, report.column, window_.columns, reflow_);
   if (moved.seen != Reflow::kUnknown) reflow_ = moved.seen;
-  DrawAgainFrom(anchor, moved.first_row);
+  DrawAgainFrom(drawn_first, moved.first_row);
 }
 
 DrawnRows TerminalConsole::Drawn() const {
   DrawnRows drawn;
+  drawn.first_row = screen_.Editing() ? screen_.EditStart() : screen_.Row();
   drawn.columns = window_.columns > 0 ? window_.columns : screen_.Width();
   drawn.cursor_row = renderer_.CursorRow();
   drawn.cursor_column = renderer_.CursorColumn();
-  if (drawn.cursor_row <= 0) return drawn;
-  // The line's rows that scrolled away above row 1 are full rows.
-  int first = screen_.AnchorRow();
-  if (screen_.Editing() && screen_.EditStart() < 1) {
-    for (int row = screen_.EditStart(); row < 1; ++row) drawn.used.push_back(screen_.Width());
-    first = 1;
-  }
-  if (drawn.cursor_row < first) {
+  if (drawn.cursor_row < std::max(drawn.first_row, 1)) {
     drawn.cursor_row = 0;
     return drawn;
   }
-  for (int row = first; row < drawn.cursor_row; ++row) {
+  // The line's rows that scrolled away above row 1 are full rows.
+  for (int row = drawn.first_row; row < 1; ++row) drawn.used.push_back(screen_.Width());
+  for (int row = std::max(drawn.first_row, 1); row < drawn.cursor_row; ++row) {
     drawn.used.push_back(screen_.UsedColumns(row));
   }
   return drawn;
@@ -176,21 +173,32 @@ void TerminalConsole::TakeFreshRow() {
   DrawAgainFrom(anchor, report.column > 1 ? report.row + 1 : report.row);
 }
 
-void TerminalConsole::DrawAgainFrom(int anchor, int row) {
+void TerminalConsole::DrawAgainFrom(int from, int row) {
   const int height = screen_.Height();
+  // The model's rows from `from` down to the one the output hangs on go to
+  // the terminal's rows from `row` down, as far as they fit.
+  if (from < 1) {
+    row += 1 - from;
+    from = 1;
+  }
+  const int last = std::max(from, screen_.AnchorRow());
   std::string bytes;
-  if (row > height - 1) {
+  const int overflow = row + (last - from) - (height - 1);
+  if (overflow > 0) {
     // Below the scroll area: the whole screen moves up to make the room,
     // losing nothing.
-    bytes += ScrollRegionUndo() + ScrollScreenUp(height, 1, row - (height - 1));
-    row = height - 1;
+    bytes += ScrollRegionUndo() + ScrollScreenUp(height, 1, overflow);
+    row -= overflow;
   }
-  row = std::max(row, 1);
+  if (row < 1) {
+    from += 1 - row;
+    row = 1;
+  }
   bytes += ansi::MoveTo(row, 1);
   bytes += ansi::kEraseBelow;
   terminal_->Write(bytes);
   renderer_.Invalidate(height);
-  screen_.Relocate(anchor, row);
+  screen_.Relocate(from, row);
 }
 
 void TerminalConsole::Draw() {

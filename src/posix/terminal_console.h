@@ -123,11 +123,12 @@ class TerminalConsole {
   // on at the start of a row of its own at the cursor, inside the scroll
   // area.
   void TakeFreshRow();
-  // The rows from the one the output hangs on (model row `anchor`) are drawn
-  // again from terminal row `row`: what the terminal shows from there down
-  // is cleared first. A row below the scroll area moves the screen up to
-  // bring it in; one above the top is row 1.
-  void DrawAgainFrom(int anchor, int row);
+  // The model's rows from `from` (the first row drawn last, perhaps
+  // scrolled away since) down to the one the output hangs on are drawn again
+  // from terminal row `row` (perhaps above row 1) down: what the terminal
+  // shows from there down is cleared first. Rows that would go below the
+  // scroll area move the whole screen up to make the room.
+  void DrawAgainFrom(int from, int row);
   // What the terminal was shown, as the last Draw left it.
   DrawnRows Drawn() const;
   void GiveBack();
