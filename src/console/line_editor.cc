@@ -267,7 +267,7 @@ void LineView::Show(const LineBuffer& line, std::size_t from) {
     height_ = screen_.Height();
     relocations_ = screen_.Relocations();
     start_offset_ = std::min(start_offset_, width_ - 1);
-    const int row = std::clamp(moved ? screen_.EditStart() : rows_.front(), 1, height_ - 1);
+    const int row = std::clamp(screen_.EditStart(), 1, height_ - 1);
     rows_.assign(1, row);
     screen_.SetEditStart(row);
     ShowPrefix(row);

@@ -206,14 +206,17 @@ void Screen::Bell() { CountUp(bells_); }
 
 // --- Resizing ---------------------------------------------------------------------
 
-void Screen::Resize(int width, int height) {
+int Screen::Resize(int width, int height) {
   width = std::max(width, kMinWidth);
   height = std::max(height, kMinHeight);
+  // The rows move up as far as the row the output hangs on needs to stay
+  // inside the new scroll area.
+  const int shift = std::max(0, AnchorRow() - (height - 1));
   std::vector<Cell> cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  for (int row = 1; row <= std::min(height, height_); ++row) {
+  for (int row = 1; row <= std::min(height, height_ - shift); ++row) {
     for (int column = 1; column <= std::min(width, width_); ++column) {
       cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width) +
-            static_cast<std::size_t>(column - 1)] = At(row, column);
+            static_cast<std::size_t>(column - 1)] = At(row + shift, column);
     }
     // A double-byte character cut by the new right edge keeps no half.
     Cell& last = cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) - 1];
@@ -224,9 +227,11 @@ void Screen::Resize(int width, int height) {
   width_ = width;
   height_ = height;
   any_dirty_ = true;
-  row_ = std::clamp(row_, 1, height_);
+  edit_start_ -= shift;
+  row_ = std::clamp(row_ - shift, 1, height_);
   column_ = std::clamp(column_, 1, width_ + 1);
-  PlaceCursor(cursor_row_, cursor_column_);
+  PlaceCursor(cursor_row_ - shift, cursor_column_);
+  return shift;
 }
 
 // --- What a back end takes ----------------------------------------------------------

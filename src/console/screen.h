@@ -118,10 +118,12 @@ class Screen {
 
   // --- Resizing --------------------------------------------------------------
 
-  // A new grid size (the window changed): cells inside both grids are kept,
-  // the output position and the cursor are kept inside the new grid, and
-  // every cell is marked dirty.
-  void Resize(int width, int height);
+  // A new grid size (the window changed): the rows move up as far as the
+  // row the output hangs on (AnchorRow) needs to stay inside the new scroll
+  // area, cells inside both grids are kept, the output position, the edit
+  // start and the cursor move with them and are kept inside the new grid,
+  // and every cell is marked dirty. Returns how many rows they moved up.
+  int Resize(int width, int height);
 
   // --- Where the terminal moved the output ------------------------------------
 

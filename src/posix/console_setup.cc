@@ -19,12 +19,13 @@ struct Reply {
     kNone,        // the bytes are no reply
     kIncomplete,  // they may begin one; more bytes are needed
     kPosition,    // ESC [ row ; column R
+    kSize,        // ESC [ 8 ; rows ; columns t
     kAttributes,  // ESC [ ? ... c
   };
   Kind kind = Kind::kNone;
   std::size_t length = 0;
-  int row = 0;
-  int column = 0;
+  int row = 0;  // or the rows
+  int column = 0;  // or the columns
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -43,18 +44,23 @@ Reply MatchReply(std::string_view bytes) {
     if (bytes[i] != 'c') return reply;
     return {Reply::Kind::kAttributes, i + 1};
   }
-  int numbers[2] = {0, 0};
-  for (int n = 0; n < 2; ++n) {
+  int numbers[3] = {0, 0, 0};
+  for (int n = 0; n < 3; ++n) {
     const std::size_t start = i;
     for (; i < bytes.size() && IsDigit(bytes[i]); ++i) {
       if (numbers[n] < 10000) numbers[n] = numbers[n] * 10 + (bytes[i] - '0');
     }
     if (i == bytes.size()) return {Reply::Kind::kIncomplete};
     if (i == start) return reply;
-    if (bytes[i] != (n == 0 ? ';' : 'R')) return reply;
-    ++i;
+    const char final = bytes[i++];
+    if (final == ';') continue;
+    if (final == 'R' && n == 1) return {Reply::Kind::kPosition, i, numbers[0], numbers[1]};
+    if (final == 't' && n == 2 && numbers[0] == 8) {
+      return {Reply::Kind::kSize, i, numbers[1], numbers[2]};
+    }
+    return reply;
   }
-  return {Reply::Kind::kPosition, i, numbers[0], numbers[1]};
+  return reply;
 }
 
 // The replies read so far, and the bytes between them that were typed.
@@ -64,6 +70,7 @@ struct ReplyScan {
   bool position = false;
   int row = 0;
   int column = 0;
+  WindowSize size;  // 0: not reported
   bool attributes = false;
 
   void Sort() {
@@ -84,6 +91,8 @@ struct ReplyScan {
         position = true;
         row = reply.row;
         column = reply.column;
+      } else if (reply.kind == Reply::Kind::kSize) {
+        size = {reply.row, reply.column};
       } else {
         attributes = true;
       }
@@ -110,11 +119,12 @@ std::string ScrollScreenUp(int height, int column, int count) {
   return bytes;
 }
 
-CursorReport QueryCursor(Terminal& terminal, int time_out_ms) {
+CursorReport QueryCursor(Terminal& terminal, int time_out_ms, bool ask_size) {
   // The attributes reply ends the waiting at once for a terminal that does
   // not report the position; one that reports only the position is given a
   // short while for the other reply before the wait ends.
-  terminal.Write(std::string(ansi::kPositionRequest) + ansi::kAttributesRequest);
+  terminal.Write(std::string(ask_size ? ansi::kSizeRequest : "") + ansi::kPositionRequest +
+                 ansi::kAttributesRequest);
   ReplyScan scan;
   std::int64_t deadline = terminal.NowMs() + time_out_ms;
   bool shortened = false;
@@ -137,6 +147,7 @@ CursorReport QueryCursor(Terminal& terminal, int time_out_ms) {
   report.reported = scan.position;
   report.row = scan.row;
   report.column = scan.column;
+  report.size = scan.size;
   report.type_ahead = std::move(scan.type_ahead);
   report.type_ahead += scan.pending;  // an unfinished sequence was typed too
   return report;

@@ -63,10 +63,14 @@ struct CursorReport {
   bool reported = false;
   int row = 0;
   int column = 0;
+  // The size of the terminal's text area, when it was asked for and told
+  // (rows and columns 0 otherwise).
+  WindowSize size;
   std::string type_ahead;
 };
-// Signals do not end the wait (they are acted on after it).
-CursorReport QueryCursor(Terminal& terminal, int time_out_ms);
+// With `ask_size`, the size of the text area is asked for first. Signals do
+// not end the wait (they are acted on after it).
+CursorReport QueryCursor(Terminal& terminal, int time_out_ms, bool ask_size = false);
 
 // Bytes typed while the terminal's kept modes were in force (before raw
 // mode, or while the program was stopped): a RETURN that they turned into

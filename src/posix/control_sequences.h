@@ -52,6 +52,9 @@ inline constexpr const char* kBracketedPasteOn = "\x1b[?2004h";
 inline constexpr const char* kBracketedPasteOff = "\x1b[?2004l";
 // DSR 6: the terminal answers ESC [ row ; column R with its cursor's place.
 inline constexpr const char* kPositionRequest = "\x1b[6n";
+// XTWINOPS 18: the terminal answers ESC [ 8 ; rows ; columns t with the size
+// of its text area as it stands now (xterm, tmux; others ignore it).
+inline constexpr const char* kSizeRequest = "\x1b[18t";
 // DA1: the terminal answers ESC [ ? ... c; every terminal does, so its
 // reply marks the end of the replies.
 inline constexpr const char* kAttributesRequest = "\x1b[c";

@@ -11,6 +11,16 @@
 #include "posix/signals.h"
 
 namespace classno {
+namespace {
+
+// A size the terminal reported (0 when it did not) agrees with the one the
+// system tells, rows and columns in either order.
+bool SizesAgree(WindowSize reported, WindowSize told) {
+  if (reported.rows <= 0 || reported.columns <= 0) return true;
+  return reported == told || (reported.rows == told.columns && reported.columns == told.rows);
+}
+
+}  // namespace
 
 std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
   const bool input_tty = ::isatty(STDIN_FILENO) == 1;
@@ -59,6 +69,11 @@ TerminalConsole::TerminalConsole(std::unique_ptr<Terminal> terminal,
     keys_ = std::make_unique<TerminalKeySource>(*terminal_, charset_, start_.type_ahead);
   }
   start_.type_ahead.clear();
+  // Nothing drawn yet: the terminal's cursor stands at the start position.
+  drawn_.first_row = start_.row;
+  drawn_.columns = window_.columns > 0 ? window_.columns : start_.width;
+  drawn_.cursor_row = start_.row;
+  drawn_.cursor_column = std::min(start_.column, start_.width);
   if (monitor_) monitor_->Watch(SIGWINCH, [this] { WindowResized(); });
   // A resize before the signal was watched is followed all the same.
   if (window_.columns > 0 && window_.rows > 0 &&
@@ -105,20 +120,34 @@ void TerminalConsole::FollowResize() {
   if (!AwaitStillWindow()) return;  // the other signal first; the resize stays pending
   if (monitor_) monitor_->Dispatch();  // the window-size signals of the drag
   resize_pending_ = false;
-  const WindowSize size = terminal_->Size();
-  // The rows drawn last have moved up with the scrolls since.
-  const int drawn_first = drawn_.first_row - screen_.PendingScrolls();
-  SetGrid(size);
-  const CursorReport report = QueryCursor(false);
-  if (terminal_->Size() != size || SignalMonitor::Pending(SIGWINCH)) {
-    // Changed again while it answered: the answer may be of either size.
+  // Some terminals change their rows at once but tell the program of the
+  // new size only a while later (tmux does at most four times a second):
+  // the cursor's place goes with the size the terminal itself reports, so
+  // the place is taken once that agrees with the size the system tells (in
+  // either order: terminals differ in which number they put first). A
+  // terminal that never agrees is taken at the system's word after a few
+  // rounds.
+  CursorReport report = QueryCursor(false, true);
+  for (int round = 0; round < kSizeRounds && !SizesAgree(report.size, terminal_->Size());
+       ++round) {
+    if (!AwaitStillWindow()) {
+      resize_pending_ = true;
+      return;
+    }
+    report = QueryCursor(false, true);
+  }
+  if (SignalMonitor::Pending(SIGWINCH)) {
     resize_pending_ = true;
     return;
   }
+  const WindowSize size = terminal_->Size();
+  // The rows drawn last have moved up with the scrolls since, and with the
+  // new grid.
+  int drawn_first = drawn_.first_row - screen_.PendingScrolls();
+  drawn_first -= SetGrid(size);
   if (!report.reported || drawn_.cursor_row <= 0) {
     // Nothing is known of where the terminal put it: it stays.
-    const int anchor = screen_.AnchorRow();
-    DrawAgainFrom(anchor, std::min(anchor, screen_.Height() - 1));
+    DrawAgainFrom(drawn_first, std::min(drawn_first, screen_.Height() - 1));
     return;
   }
   const Relocation moved =
@@ -145,18 +174,21 @@ DrawnRows TerminalConsole::Drawn() const {
   return drawn;
 }
 
-void TerminalConsole::SetGrid(WindowSize size) {
+int TerminalConsole::SetGrid(WindowSize size) {
   if (size.rows > 0 && size.columns > 0) window_ = size;
-  screen_.Resize(window_.columns > 0 ? Screen::WidthFor(window_.columns) : screen_.Width(),
-                 window_.rows > 0 ? window_.rows : screen_.Height());
+  const int shift =
+      screen_.Resize(window_.columns > 0 ? Screen::WidthFor(window_.columns) : screen_.Width(),
+                     window_.rows > 0 ? window_.rows : screen_.Height());
   // The renderer sets the new scroll region at its next refresh.
   changes_->Push(RestoreStack::Change::kScrollRegion, ScrollRegionBytes(screen_.Height()),
                  ScrollRegionUndo());
   renderer_.Invalidate(screen_.Height());
+  return shift;
 }
 
-CursorReport TerminalConsole::QueryCursor(bool typed_before_raw_mode) {
-  CursorReport report = classno::QueryCursor(*terminal_, options_.set_up.reply_time_out_ms);
+CursorReport TerminalConsole::QueryCursor(bool typed_before_raw_mode, bool ask_size) {
+  CursorReport report =
+      classno::QueryCursor(*terminal_, options_.set_up.reply_time_out_ms, ask_size);
   if (typed_before_raw_mode) TypedBeforeRawMode(*terminal_, report.type_ahead);
   if (keys_) keys_->AddTypeAhead(report.type_ahead);
   return report;

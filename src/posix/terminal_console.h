@@ -84,6 +84,9 @@ class TerminalConsole {
 
   // How long the window must be still before a resize is followed.
   static constexpr int kStillMs = 100;
+  // How often the terminal's own report of its size is asked again while it
+  // differs from the size the system tells.
+  static constexpr int kSizeRounds = 5;
 
   Screen* GetScreen() { return &screen_; }
   KeySource* Keys() { return keys_.get(); }
@@ -108,11 +111,12 @@ class TerminalConsole {
                   std::unique_ptr<SignalMonitor> monitor, const Options& options,
                   ConsoleStart start);
   // The grid follows the terminal's size `size` (0: unknown, kept); the
-  // terminal's contents are unknown and everything is drawn again.
-  void SetGrid(WindowSize size);
+  // terminal's contents are unknown and everything is drawn again. Returns
+  // how many rows the model's contents moved up (Screen::Resize).
+  int SetGrid(WindowSize size);
   // Asks the terminal where its cursor stands; the keys typed meanwhile are
   // kept for the key source.
-  CursorReport QueryCursor(bool typed_before_raw_mode);
+  CursorReport QueryCursor(bool typed_before_raw_mode, bool ask_size = false);
   // Acts on what arrived: the signals' actions, a resize, a fresh row.
   void HandleEvents();
   // Waits until no window-size signal came for kStillMs; false when another

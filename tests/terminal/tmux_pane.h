@@ -148,6 +148,10 @@ class TmuxPane {
     server_.Tmux({"set-buffer", "-b", "typed", text});
     server_.Tmux({"paste-buffer", "-p", "-r", "-d", "-b", "typed", "-t", "t"});
   }
+  // The rows that scrolled away into tmux's history, then the screen.
+  Rows History() {
+    return TrimmedRows(server_.Tmux({"capture-pane", "-p", "-S", "-", "-E", "-1", "-t", "t"}));
+  }
   void Resize(int width, int height) {
     height_ = height;
     server_.Tmux(
