@@ -17,7 +17,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/screen.h"
-#include "console/streams.h"
+#include "console/string_streams.h"
 #include "posix/charset.h"
 #include "posix/renderer.h"
 #include "posix/terminal.h"
@@ -28,7 +28,7 @@ namespace {
 // A terminal that keeps nothing but counts what it is sent.
 class CountingTerminal : public Terminal {
  public:
-  ReadResult Read(std::uint8_t*, std::size_t, int) override { return {ReadStatus::kEnd, 0}; }
+  ReadResult Read(std::uint8_t*, std::size_t, int, Wake) override { return {ReadStatus::kEnd, 0}; }
   void Write(std::string_view bytes) override {
     bytes_ += bytes.size();
     ++writes_;

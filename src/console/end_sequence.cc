@@ -114,8 +114,10 @@ void Ending::ErrorPause() {
   // Only a key pressed after the prompt counts.
   console.Keys().DiscardTypeAhead();
   for (;;) {
-    // A wake-up without a key (the window was resized) waits on.
+    // A wake-up without a key (the window was resized) is acted on by the
+    // refresh, and the wait goes on.
     if (const std::optional<Key> key = console.Keys().NextKey(true)) break;
+    console.Flush();
   }
   console.Sink().ShowPauseCursor(false);
   WriteDirect(kLineEndBytes);

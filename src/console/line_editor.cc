@@ -201,9 +201,12 @@ LineView::LineView(Screen& screen) : screen_(screen) {
   relocations_ = screen_.Relocations();
   rows_.push_back(screen_.Row());
   screen_.SetEditStart(screen_.Row());
+  for (int column = 1; column <= start_offset_; ++column) {
+    prefix_.push_back(screen_.At(screen_.Row(), column));
+  }
 }
 
-LineView::~LineView() { screen_.SetEditStart(0); }
+LineView::~LineView() { screen_.EndEdit(); }
 
 void LineView::NewRow() {
   // The next row as a line end reaches it: below the scroll area and on its
@@ -215,7 +218,7 @@ void LineView::NewRow() {
       if (row < height_) --row;
     }
     rows_.push_back(height_ - 1);
-    screen_.SetEditStart(std::max(rows_.front(), 1));
+    screen_.SetEditStart(rows_.front());
   } else {
     rows_.push_back(last + 1);
   }
@@ -264,9 +267,10 @@ void LineView::Show(const LineBuffer& line, std::size_t from) {
     height_ = screen_.Height();
     relocations_ = screen_.Relocations();
     start_offset_ = std::min(start_offset_, width_ - 1);
-    const int row = std::clamp(moved ? screen_.EditStart() : rows_.front(), 1, height_ - 1);
+    const int row = std::clamp(screen_.EditStart(), 1, height_ - 1);
     rows_.assign(1, row);
     screen_.SetEditStart(row);
+    ShowPrefix(row);
     // A relocation kept the line's first row as it was: the cells after
     // the start that showed the line there are blanked if the line no
     // longer covers them.
@@ -315,7 +319,28 @@ void LineView::MoveOutputToCursor(const LineBuffer& line) {
   EnsureRows(cursor);
   const Place place = PlaceOf(cursor);
   screen_.SetOutputPosition(std::max(place.row, 1), place.column);
-  screen_.SetEditStart(0);
+  screen_.EndEdit();
+}
+
+void LineView::ShowPrefix(int row) {
+  // What stood before the line on its first row (the prompt) stands there
+  // again, as far as the line still begins after it.
+  for (int column = 1; column <= start_offset_; ++column) {
+    const Cell& cell = prefix_[static_cast<std::size_t>(column - 1)];
+    switch (cell.kind) {
+      case CellKind::kSingle:
+        screen_.PutSingle(row, column, cell.lead);
+        break;
+      case CellKind::kLeadHalf:
+        if (column < start_offset_) screen_.PutDouble(row, column, cell.lead, cell.trail);
+        break;
+      case CellKind::kTrailHalf:
+        break;  // came with its left half
+      case CellKind::kUnknown:
+        screen_.PutSingle(row, column, kBlank);
+        break;
+    }
+  }
 }
 
 std::vector<std::size_t> LineView::FillerPositions(const LineBuffer& line) const {
@@ -377,7 +402,15 @@ std::optional<Key> LineEditor::Await() {
     Screen* screen;
     ~HideCursor() { screen->SetCursorVisible(false); }
   } hide{screen_};
-  if (refresh_) refresh_();
+  // The refresh acts on what arrived from outside: when it finds the line
+  // moved (a resize, a stop), the line is drawn again where it now stands
+  // before the wait.
+  for (;;) {
+    const int relocations = screen_->Relocations();
+    if (refresh_) refresh_();
+    if (screen_->Relocations() == relocations) break;
+    Show();
+  }
   return keys_.NextKey(true);
 }
 

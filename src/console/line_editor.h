@@ -138,6 +138,8 @@ class LineView {
   int CellOf(std::size_t index) const;
   int CursorCell(const LineBuffer& line) const;
   void Relayout(std::size_t from, const LineBuffer& line);
+  // Puts the cells that stood before the line on its first row on `row`.
+  void ShowPrefix(int row);
 
   Screen& screen_;
   int width_;
@@ -153,6 +155,7 @@ class LineView {
   int drawn_end_ = 0;         // the cells up to here show the line
   int relocations_;           // the screen's count when the rows were last laid out
   std::vector<int> rows_;     // screen row of each row of the line (< 1: scrolled away)
+  std::vector<Cell> prefix_;  // the cells before the line on its first row
 };
 
 class LineEditor {

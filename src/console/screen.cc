@@ -258,14 +258,17 @@ void Screen::Bell() { CountUp(bells_); }
 
 // --- Resizing ---------------------------------------------------------------------
 
-void Screen::Resize(int width, int height) {
+int Screen::Resize(int width, int height) {
   width = std::max(width, kMinWidth);
   height = std::max(height, kMinHeight);
+  // The rows move up as far as the row the output hangs on needs to stay
+  // inside the new scroll area.
+  const int shift = std::max(0, AnchorRow() - (height - 1));
   std::vector<Cell> cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  for (int row = 1; row <= std::min(height, height_); ++row) {
+  for (int row = 1; row <= std::min(height, height_ - shift); ++row) {
     for (int column = 1; column <= std::min(width, width_); ++column) {
       cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width) +
-            static_cast<std::size_t>(column - 1)] = At(row, column);
+            static_cast<std::size_t>(column - 1)] = At(row + shift, column);
     }
     // A double-byte character cut by the new right edge keeps no half.
     Cell& last = cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) - 1];
@@ -277,9 +280,11 @@ void Screen::Resize(int width, int height) {
   height_ = height;
   ResetLostRows();
   any_dirty_ = true;
-  row_ = std::clamp(row_, 1, height_);
+  edit_start_ -= shift;
+  row_ = std::clamp(row_ - shift, 1, height_);
   column_ = std::clamp(column_, 1, width_ + 1);
-  PlaceCursor(cursor_row_, cursor_column_);
+  PlaceCursor(cursor_row_ - shift, cursor_column_);
+  return shift;
 }
 
 // --- What a back end takes ----------------------------------------------------------
@@ -287,27 +292,32 @@ void Screen::Resize(int width, int height) {
 void Screen::Relocate(int from, int to) {
   from = std::clamp(from, 1, height_);
   to = std::clamp(to, 1, height_);
+  const int last = std::max(from, std::min(AnchorRow(), height_));
   const int delta = to - from;
   const auto width = static_cast<std::size_t>(width_);
   std::vector<Cell> cells(cells_.size());  // unknown
   const auto row_begin = [&](std::vector<Cell>& grid, int row) {
     return grid.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row - 1) * width);
   };
-  std::copy(row_begin(cells_, from), row_begin(cells_, from + 1), row_begin(cells, to));
+  const int kept_last = std::min(last + delta, height_);
+  for (int row = to; row <= kept_last; ++row) {
+    std::copy(row_begin(cells_, row - delta), row_begin(cells_, row - delta + 1),
+              row_begin(cells, row));
+    for (auto cell = row_begin(cells, row); cell != row_begin(cells, row + 1); ++cell) {
+      cell->dirty = true;
+    }
+  }
   Cell blank = kBlank;
   blank.dirty = true;
-  for (int row = to + 1; row <= height_; ++row) {
+  for (int row = kept_last + 1; row <= height_; ++row) {
     std::fill(row_begin(cells, row), row_begin(cells, row + 1), blank);
-  }
-  for (auto cell = row_begin(cells, to); cell != row_begin(cells, to + 1); ++cell) {
-    cell->dirty = true;
   }
   cells_ = std::move(cells);
   any_dirty_ = true;
   scrolls_ = 0;
   lost_.clear();
   row_ = std::clamp(row_ + delta, 1, height_);
-  if (edit_start_ > 0) edit_start_ = std::clamp(edit_start_ + delta, 1, height_);
+  if (editing_) edit_start_ = std::min(edit_start_ + delta, height_);
   cursor_row_ = std::clamp(cursor_row_ + delta, 1, height_);
   CountUp(relocations_);
 }

@@ -123,31 +123,40 @@ class Screen {
 
   // --- Resizing --------------------------------------------------------------
 
-  // A new grid size (the window changed): cells inside both grids are kept,
-  // the output position and the cursor are kept inside the new grid, and
-  // every cell is marked dirty. The lost rows kept so far are dropped (the
-  // terminal has rearranged its rows itself).
-  void Resize(int width, int height);
+  // A new grid size (the window changed): the rows move up as far as the
+  // row the output hangs on (AnchorRow) needs to stay inside the new scroll
+  // area, cells inside both grids are kept, the output position, the edit
+  // start and the cursor move with them and are kept inside the new grid,
+  // and every cell is marked dirty. The lost rows kept so far are
+  // dropped (the terminal has rearranged its rows itself). Returns how many
+  // rows they moved up.
+  int Resize(int width, int height);
 
   // --- Where the terminal moved the output ------------------------------------
 
-  // The row where the text being edited begins (the line editor keeps it as
-  // the area scrolls); 0 while nothing is edited. Relocate takes it, or the
-  // output position's row, as the row the program's output hangs on.
-  void SetEditStart(int row) { edit_start_ = row; }
+  // While a line is edited: the row where its text begins (the line editor
+  // keeps it as the area scrolls; below 1 once its first rows scrolled
+  // away). Relocate takes it, kept inside the grid, or else the output
+  // position's row, as the row the program's output hangs on.
+  void SetEditStart(int row) {
+    edit_start_ = row;
+    editing_ = true;
+  }
+  void EndEdit() { editing_ = false; }
+  bool Editing() const { return editing_; }
   int EditStart() const { return edit_start_; }
-  int AnchorRow() const { return edit_start_ > 0 ? edit_start_ : row_; }
+  int AnchorRow() const { return editing_ ? (edit_start_ < 1 ? 1 : edit_start_) : row_; }
 
   // The terminal moved or changed its contents (a resize reflowed them, a
   // shell wrote over them while the program was stopped): what stood on
-  // row `from` of the model now stands on row `to` of the terminal. That
-  // row keeps its cells, on row `to`; the rows above it become unknown
-  // (whatever the terminal shows now is left alone); the rows below it
-  // become blank; the output position, the edit start and the cursor
-  // move with it. Every row kept or blanked is drawn again, and the scrolls
-  // not yet taken are dropped with their lost rows (the terminal's rows are
-  // known afresh).
-  // Relocations() counts the calls.
+  // row `from` of the model now stands on row `to` of the terminal. The
+  // rows from `from` down to the row the output hangs on (AnchorRow) keep
+  // their cells, moved by to - from as far as the grid reaches; the rows
+  // above them become unknown (whatever the terminal shows now is left
+  // alone); the rows below them become blank; the output position, the
+  // edit start and the cursor move with them. Every row kept or blanked is
+  // drawn again, and the scrolls not yet taken are dropped with their lost
+  // rows (the terminal's rows are known afresh). Relocations() counts the calls.
   void Relocate(int from, int to);
   int Relocations() const { return relocations_; }
 
@@ -237,6 +246,7 @@ class Screen {
   int bells_ = 0;
   bool any_dirty_ = false;
   int edit_start_ = 0;
+  bool editing_ = false;
   int relocations_ = 0;
 };
 

@@ -10,8 +10,6 @@
 namespace classno {
 namespace {
 
-constexpr const char* kPositionRequest = "\x1b[6n";
-constexpr const char* kAttributesRequest = "\x1b[c";
 constexpr int kDefaultRows = 24;
 // How long a reply to the attributes request may follow the position.
 constexpr int kAfterPositionMs = 100;
@@ -21,12 +19,13 @@ struct Reply {
     kNone,        // the bytes are no reply
     kIncomplete,  // they may begin one; more bytes are needed
     kPosition,    // ESC [ row ; column R
+    kSize,        // ESC [ 8 ; rows ; columns t
     kAttributes,  // ESC [ ? ... c
   };
   Kind kind = Kind::kNone;
   std::size_t length = 0;
-  int row = 0;
-  int column = 0;
+  int row = 0;  // or the rows
+  int column = 0;  // or the columns
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -45,18 +44,23 @@ Reply MatchReply(std::string_view bytes) {
     if (bytes[i] != 'c') return reply;
     return {Reply::Kind::kAttributes, i + 1};
   }
-  int numbers[2] = {0, 0};
-  for (int n = 0; n < 2; ++n) {
+  int numbers[3] = {0, 0, 0};
+  for (int n = 0; n < 3; ++n) {
     const std::size_t start = i;
     for (; i < bytes.size() && IsDigit(bytes[i]); ++i) {
       if (numbers[n] < 10000) numbers[n] = numbers[n] * 10 + (bytes[i] - '0');
     }
     if (i == bytes.size()) return {Reply::Kind::kIncomplete};
     if (i == start) return reply;
-    if (bytes[i] != (n == 0 ? ';' : 'R')) return reply;
-    ++i;
+    const char final = bytes[i++];
+    if (final == ';') continue;
+    if (final == 'R' && n == 1) return {Reply::Kind::kPosition, i, numbers[0], numbers[1]};
+    if (final == 't' && n == 2 && numbers[0] == 8) {
+      return {Reply::Kind::kSize, i, numbers[1], numbers[2]};
+    }
+    return reply;
   }
-  return {Reply::Kind::kPosition, i, numbers[0], numbers[1]};
+  return reply;
 }
 
 // The replies read so far, and the bytes between them that were typed.
@@ -66,6 +70,7 @@ struct ReplyScan {
   bool position = false;
   int row = 0;
   int column = 0;
+  WindowSize size;  // 0: not reported
   bool attributes = false;
 
   void Sort() {
@@ -86,6 +91,8 @@ struct ReplyScan {
         position = true;
         row = reply.row;
         column = reply.column;
+      } else if (reply.kind == Reply::Kind::kSize) {
+        size = {reply.row, reply.column};
       } else {
         attributes = true;
       }
@@ -99,25 +106,25 @@ struct ReplyScan {
 
 // DECSC and DECRC around the region: setting it moves the cursor home.
 std::string ScrollRegionBytes(int height) {
-  return "\x1b" "7" + ansi::ScrollRegion(1, height - 1) + "\x1b" "8";
+  return ansi::kSaveCursor + ansi::ScrollRegion(1, height - 1) + ansi::kRestoreCursor;
 }
 
 std::string ScrollRegionUndo() {
-  return std::string("\x1b" "7") + ansi::kResetScrollRegion + "\x1b" "8";
+  return std::string(ansi::kSaveCursor) + ansi::kResetScrollRegion + ansi::kRestoreCursor;
 }
 
 std::string ScrollScreenUp(int height, int column, int count) {
   std::string bytes = ansi::MoveTo(height, column);
-  for (int i = 0; i < count; ++i) bytes += "\x1b" "D";  // IND at the bottom margin
+  for (int i = 0; i < count; ++i) bytes += ansi::kIndex;  // at the bottom margin
   return bytes;
 }
 
-CursorReport QueryCursor(Terminal& terminal, int time_out_ms,
-                         const std::function<void()>& on_wake) {
+CursorReport QueryCursor(Terminal& terminal, int time_out_ms, bool ask_size) {
   // The attributes reply ends the waiting at once for a terminal that does
   // not report the position; one that reports only the position is given a
   // short while for the other reply before the wait ends.
-  terminal.Write(std::string(kPositionRequest) + kAttributesRequest);
+  terminal.Write(std::string(ask_size ? ansi::kSizeRequest : "") + ansi::kPositionRequest +
+                 ansi::kAttributesRequest);
   ReplyScan scan;
   std::int64_t deadline = terminal.NowMs() + time_out_ms;
   bool shortened = false;
@@ -129,12 +136,9 @@ CursorReport QueryCursor(Terminal& terminal, int time_out_ms,
     const std::int64_t left = deadline - terminal.NowMs();
     if (left <= 0) break;
     std::uint8_t buffer[256];
-    const Terminal::ReadResult result =
-        terminal.Read(buffer, sizeof buffer, static_cast<int>(left));
-    if (result.status == Terminal::ReadStatus::kWoken) {
-      if (on_wake) on_wake();
-      continue;
-    }
+    const Terminal::ReadResult result = terminal.Read(buffer, sizeof buffer,
+                                                      static_cast<int>(left),
+                                                      Terminal::Wake::kNotBySignal);
     if (result.status != Terminal::ReadStatus::kData) break;
     scan.pending.append(reinterpret_cast<const char*>(buffer), result.count);
     scan.Sort();
@@ -143,6 +147,7 @@ CursorReport QueryCursor(Terminal& terminal, int time_out_ms,
   report.reported = scan.position;
   report.row = scan.row;
   report.column = scan.column;
+  report.size = scan.size;
   report.type_ahead = std::move(scan.type_ahead);
   report.type_ahead += scan.pending;  // an unfinished sequence was typed too
   return report;
@@ -196,16 +201,28 @@ std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& chang
   return start;
 }
 
+int FreshRow(const Screen& screen) {
+  const int first = screen.AnchorRow();
+  int fresh = screen.Column() > 1 ? screen.Row() + 1 : screen.Row();
+  if (screen.Editing()) fresh = std::max(fresh, screen.CursorColumn() > 1 ? screen.CursorRow() + 1
+                                                                         : screen.CursorRow());
+  for (int row = screen.Height() - 1; row >= first; --row) {
+    if (screen.UsedColumns(row) > 0) {
+      fresh = std::max(fresh, row + 1);
+      break;
+    }
+  }
+  return std::clamp(fresh, 1, screen.Height());
+}
+
 void ConsoleRestore(Terminal& terminal, RestoreStack& changes, const Screen& screen,
-                    const Renderer& renderer, bool at_cursor) {
+                    const Renderer& renderer) {
   // Gathered without allocating: memory may have run out.
   FixedBytes<64> leave;
   if (renderer.Drawn()) {
     leave.Append(ansi::MoveTo(screen.Height(), 1));
     leave.Append(ansi::kEraseLine);
-  }
-  if (at_cursor) {
-    leave.Append(ansi::MoveTo(screen.CursorRow(), screen.CursorColumn()));
+    leave.Append(ansi::MoveTo(FreshRow(screen), 1));
   } else {
     const WindowSize size = terminal.Size();
     leave.Append(

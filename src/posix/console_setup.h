@@ -13,12 +13,13 @@
 // ConsoleRestore pops the stack: resets the scroll region, gives the cursor
 // its default shape and shows it, switches bracketed paste off; then, when
 // the program drew anything, clears the bottom row (where the function-key
-// label row is shown) and puts the cursor at the output position; last it
-// gives back exactly the modes kept at the set-up.
+// label row is shown) and leaves the cursor on column 1 of a fresh row
+// below everything the program drew (below the line being typed, too), so
+// that what the shell writes next has a row of its own, whenever it comes;
+// last it gives back exactly the modes kept at the set-up.
 #ifndef CLASSNO_POSIX_CONSOLE_SETUP_H_
 #define CLASSNO_POSIX_CONSOLE_SETUP_H_
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -62,12 +63,14 @@ struct CursorReport {
   bool reported = false;
   int row = 0;
   int column = 0;
+  // The size of the terminal's text area, when it was asked for and told
+  // (rows and columns 0 otherwise).
+  WindowSize size;
   std::string type_ahead;
 };
-// `on_wake` runs when a signal woke the wait (it dispatches the signals);
-// the wait goes on.
-CursorReport QueryCursor(Terminal& terminal, int time_out_ms,
-                         const std::function<void()>& on_wake = {});
+// With `ask_size`, the size of the text area is asked for first. Signals do
+// not end the wait (they are acted on after it).
+CursorReport QueryCursor(Terminal& terminal, int time_out_ms, bool ask_size = false);
 
 // Bytes typed while the terminal's kept modes were in force (before raw
 // mode, or while the program was stopped): a RETURN that they turned into
@@ -86,10 +89,14 @@ std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& chang
 // Requires: ConsoleSetUp succeeded with `changes`; `renderer` drew `screen`
 // on `terminal` (ConsoleRestore does not draw what the model still has to
 // show).
-// `at_cursor`: the cursor is left where the screen's cursor stands (in the
-// line being typed, for a stop), not at the output position.
 void ConsoleRestore(Terminal& terminal, RestoreStack& changes, const Screen& screen,
-                    const Renderer& renderer, bool at_cursor = false);
+                    const Renderer& renderer);
+
+// The row where whatever follows the program begins: the first one below
+// every row that the output's row, the line being typed and the rows below
+// them hold text on (the output's row itself when the output stands at its
+// column 1 and nothing follows).
+int FreshRow(const Screen& screen);
 
 // The bytes that set the scroll region for a grid of `height` rows, leaving
 // the cursor where it stands, and their undo.

@@ -1,44 +1,9 @@
 #include "posix/renderer.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace classno {
-
-TerminalKind TerminalKindFor(const char* term) {
-  if (term != nullptr && std::strncmp(term, "linux", 5) == 0) return TerminalKind::kLinuxConsole;
-  return TerminalKind::kAnsi;
-}
-
-namespace ansi {
-
-std::string MoveTo(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
-}
-
-std::string ScrollRegion(int top, int bottom) {
-  return "\x1b[" + std::to_string(top) + ';' + std::to_string(bottom) + 'r';
-}
-
-std::string CursorShapeSequence(TerminalKind kind, CursorShape shape) {
-  if (kind == TerminalKind::kLinuxConsole) {
-    // The console's cursor sizes: 6 the full block, 4 the lower half.
-    return shape == CursorShape::kBlock ? "\x1b[?6c" : "\x1b[?4c";
-  }
-  // DECSCUSR: 1 a blinking block, 3 a blinking underline.
-  return shape == CursorShape::kBlock ? "\x1b[1 q" : "\x1b[3 q";
-}
-
-std::string DefaultCursorShape(TerminalKind kind) {
-  return kind == TerminalKind::kLinuxConsole ? "\x1b[?0c" : "\x1b[0 q";
-}
-
-}  // namespace ansi
-
 namespace {
-constexpr const char* kIndex = "\x1b" "D";  // IND: down one row, scrolling at the margin
-constexpr const char* kReverse = "\x1b[7m";
-constexpr const char* kPlain = "\x1b[m";
 constexpr int kLabelCount = 10;
 }  // namespace
 
@@ -140,9 +105,9 @@ void Renderer::DrawLabels(int width, int row) {
   int used = 0;
   if (slot >= 2) {
     for (int i = 0; i < kLabelCount; ++i) {
-      out_ += kReverse;
+      out_ += ansi::kReverse;
       out_.append(static_cast<std::size_t>(slot - 1), ' ');
-      out_ += kPlain;
+      out_ += ansi::kPlain;
       out_ += ' ';
     }
     used = slot * kLabelCount;
@@ -171,7 +136,7 @@ void Renderer::ReplayScrolls(const Screen& screen, int scrolls) {
       DrawRow(lost.cells, width, 1, false, lost.fresh);
     }
     MoveTo(bottom, 1);
-    out_ += kIndex;
+    out_ += ansi::kIndex;
     WriteWhenFull();
   }
   drawn_ = true;

@@ -26,35 +26,11 @@
 
 #include "console/screen.h"
 #include "posix/charset.h"
+#include "posix/control_sequences.h"
 #include "posix/terminal.h"
 
 namespace classno {
 
-// The kinds of terminal that differ in what the back end sends.
-enum class TerminalKind : std::uint8_t {
-  kAnsi,          // xterm and its followers, tmux, screen: DECSCUSR cursor shapes
-  kLinuxConsole,  // the Linux console: its own cursor shapes, no wide characters
-};
-
-// From the TERM variable (may be null).
-TerminalKind TerminalKindFor(const char* term);
-
-// The control sequences the back end and the console set-up share.
-namespace ansi {
-std::string MoveTo(int row, int column);
-// The scroll region rows top..bottom (the cursor moves to row 1, column 1).
-std::string ScrollRegion(int top, int bottom);
-inline constexpr const char* kResetScrollRegion = "\x1b[r";
-inline constexpr const char* kHideCursor = "\x1b[?25l";
-inline constexpr const char* kShowCursor = "\x1b[?25h";
-inline constexpr const char* kEraseLine = "\x1b[2K";
-inline constexpr const char* kBracketedPasteOn = "\x1b[?2004h";
-inline constexpr const char* kBracketedPasteOff = "\x1b[?2004l";
-// The cursor shape: a block, an underline (the lower half of the cell on the
-// Linux console), or the terminal's default.
-std::string CursorShapeSequence(TerminalKind kind, CursorShape shape);
-std::string DefaultCursorShape(TerminalKind kind);
-}  // namespace ansi
 
 class Renderer {
  public:

@@ -1,6 +1,7 @@
 #include "posix/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -85,6 +86,36 @@ void SignalMonitor::Dispatch() {
   }
 }
 
+bool SignalMonitor::AwaitSignal(int timeout_ms) {
+  if (!Ok()) return false;
+  struct pollfd wake {read_fd_, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&wake, 1, timeout_ms);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return false;
+  std::uint8_t drain[64];
+  while (::read(read_fd_, drain, sizeof drain) > 0) {
+  }
+  return true;
+}
+
 bool SignalMonitor::Pending(int signal) { return Valid(signal) && g_pending[signal] != 0; }
+
+bool SignalMonitor::AnyPendingBut(int signal) {
+  for (int other = 1; other < NSIG; ++other) {
+    if (other != signal && g_pending[other] != 0) return true;
+  }
+  return false;
+}
+
+BlockSignal::BlockSignal(int signal_number) {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, signal_number);
+  ::sigprocmask(SIG_BLOCK, &blocked, &previous_);
+}
+
+BlockSignal::~BlockSignal() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 }  // namespace classno

@@ -2,10 +2,18 @@
 //
 // A signal handler may do almost nothing safely, so the handler installed
 // here only records the signal and writes one byte to a pipe (the self-pipe).
-// The terminal's key wait polls the pipe's read end beside the terminal, so a
-// signal wakes a blocked wait at once; the main loop then calls Dispatch,
-// which runs the action registered for each signal that arrived, in normal
-// context.
+// The waits of the program poll the pipe's read end beside their descriptor,
+// so a signal ends a blocked wait at once. The actions registered for the
+// signals run in normal context, through Dispatch, at three points only:
+//   - a terminal session's refresh (TerminalConsole::Refresh), which the
+//     line editor and the error pause call before every wait for a key and
+//     again when a wait was ended by a signal;
+//   - the wait of a redirected stream (the check of fd_streams.h), for a
+//     read or write that blocks;
+//   - the top of the run, before it chooses its ending (a hang-up that
+//     came with the end of the terminal's input wins over it).
+// Nothing else dispatches: the key decoding and the cursor position query
+// leave a signal recorded and end their wait (or not) without acting on it.
 #ifndef CLASSNO_POSIX_SIGNALS_H_
 #define CLASSNO_POSIX_SIGNALS_H_
 
@@ -46,8 +54,14 @@ class SignalMonitor {
   // stay recorded for the next call.
   void Dispatch();
 
+  // Waits up to `timeout_ms` for a signal; true when one arrived (or had
+  // arrived), with the pipe emptied and the signal left for Dispatch.
+  bool AwaitSignal(int timeout_ms);
+
   // True when `signal` arrived and has not been dispatched yet.
   static bool Pending(int signal);
+  // True when a signal other than `signal` waits for Dispatch.
+  static bool AnyPendingBut(int signal);
 
  private:
   static void Handler(int signal);
@@ -57,6 +71,18 @@ class SignalMonitor {
   std::array<std::function<void()>, NSIG> actions_{};
   std::array<bool, NSIG> watched_{};
   std::array<struct sigaction, NSIG> previous_{};
+};
+
+// Holds one signal back while it lives.
+class BlockSignal {
+ public:
+  explicit BlockSignal(int signal_number);
+  ~BlockSignal();
+  BlockSignal(const BlockSignal&) = delete;
+  BlockSignal& operator=(const BlockSignal&) = delete;
+
+ private:
+  sigset_t previous_;
 };
 
 }  // namespace classno

@@ -1,6 +1,7 @@
 #include "posix/startup.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,7 +18,6 @@
 #include "posix/command_line.h"
 #include "posix/fault_handlers.h"
 #include "posix/fd_streams.h"
-#include "posix/renderer.h"
 #include "posix/signals.h"
 #include "posix/stop_signals.h"
 #include "posix/terminal.h"
@@ -144,6 +144,66 @@ std::optional<std::string> No87Echo(const char* const* environment) {
 
 namespace {
 
+// The console taken over and the signals from outside watched.
+struct ConsoleParts {
+  std::unique_ptr<TerminalConsole> terminal;  // null without a terminal
+  std::unique_ptr<SignalMonitor> own_monitor;  // when there is no terminal's
+  SignalMonitor* monitor = nullptr;
+  std::optional<StopSignals> stop_signals;
+  bool input_redirected = true;   // standard input is not the terminal
+  bool output_redirected = true;  // standard output is not the terminal
+};
+
+// The terminal on standard input or output taken over, and the signals
+// from outside watched; a signal during the set-up waits until both are
+// done.
+void OpenConsole(ConsoleParts& parts) {
+  const HoldStopSignals hold;
+  parts.terminal = TerminalConsole::Open();
+  if (parts.terminal != nullptr && parts.terminal->Signals() != nullptr) {
+    parts.monitor = parts.terminal->Signals();
+  } else {
+    parts.own_monitor = std::make_unique<SignalMonitor>();
+    parts.monitor = parts.own_monitor.get();
+  }
+  parts.stop_signals.emplace(*parts.monitor, parts.terminal.get());
+  parts.input_redirected = parts.terminal == nullptr || !parts.terminal->InputIsTerminal();
+  parts.output_redirected = parts.terminal == nullptr || !parts.terminal->OutputIsTerminal();
+}
+
+// Gives the terminal back; without memory when drawing the screen a last
+// time runs out of it (a resize was being followed, say).
+void RestoreTerminal(TerminalConsole& terminal) {
+  // The shell may have taken the terminal back (it ends or stops the whole
+  // job): giving it back must not stop the program on the way out.
+  const BlockSignal no_background_stop(SIGTTOU);
+  try {
+    terminal.Restore();
+  } catch (const std::bad_alloc&) {
+    ApplyCrashRestore();
+  }
+  ClearCrashRestore();
+}
+
+// Runs `main_loop` to its ending and returns the exit status; a signal from
+// outside is passed on as the StopRequest it raised.
+int RunToEnding(const std::function<void(Console&)>& main_loop, Console& console,
+                Ending& ending, SignalMonitor& monitor, bool input_redirected) {
+  try {
+    main_loop(console);
+  } catch (const RunTimeError& error) {
+    // A hang-up often arrives as the end of the terminal's input as well:
+    // the signal wins (its StopRequest leaves from here).
+    monitor.Dispatch();
+    if (error.code == kBreakCode) return ending.BreakStop();
+    if (error.code == kInputPastEnd && !input_redirected) ending.SetInputEnded();
+    return ending.FatalError(error);
+  } catch (const std::bad_alloc&) {
+    return ending.FatalError(OutOfMemoryError());
+  }
+  return ending.NormalEnd();
+}
+
 // StartUp but for memory that runs out before the ending is ready.
 int RunConsole(const std::function<void(Console&)>& main_loop,
                const StreamConverters& converters) {
@@ -161,82 +221,40 @@ int RunConsole(const std::function<void(Console&)>& main_loop,
   }
 
   InstallFaultHandlers();
+  ConsoleParts parts;
+  OpenConsole(parts);
+  TerminalConsole* const terminal = parts.terminal.get();
 
-  // The console: the terminal on standard input or output taken over, and
-  // the signals from outside watched; a signal during the set-up waits
-  // until both are done.
-  std::unique_ptr<TerminalConsole> terminal;
-  std::unique_ptr<SignalMonitor> own_monitor;
-  SignalMonitor* monitor = nullptr;
-  std::optional<StopSignals> stop_signals;
-  {
-    const HoldStopSignals hold;
-    terminal = TerminalConsole::Open();
-    if (terminal != nullptr && terminal->Signals() != nullptr) {
-      monitor = terminal->Signals();
-    } else {
-      own_monitor = std::make_unique<SignalMonitor>();
-      monitor = own_monitor.get();
-    }
-    stop_signals.emplace(*monitor, terminal.get());
-  }
-
-  // A stream counts as redirected when it is not the terminal.
-  const bool input_redirected = terminal == nullptr || !terminal->InputIsTerminal();
-  const bool output_redirected = terminal == nullptr || !terminal->OutputIsTerminal();
-
-  const auto dispatch = [monitor] { monitor->Dispatch(); };
-  const int wake_fd = monitor->Ok() ? monitor->Fd() : -1;
-  RedirectedStreams streams(converters.streams.get(), Interruption{wake_fd, dispatch});
+  // The redirected streams wait on the signals' pipe as well: their loop
+  // acts on a signal that arrives while they block.
+  SignalMonitor& monitor = *parts.monitor;
+  const Interruption interruption{monitor.Ok() ? monitor.Fd() : -1,
+                                  [&monitor] { monitor.Dispatch(); }};
+  RedirectedStreams streams(converters.streams.get(), interruption);
   ByteOutput& output = streams.Output();
   RedirectedKeySource redirected_keys(streams.Input());
-  KeySource* keys = input_redirected ? &redirected_keys : terminal->Keys();
-  // Before every wait for a key: what is queued for standard output goes
-  // out (a prompt there must be seen before its answer is awaited) and the
-  // screen is brought to the terminal.
-  std::function<void()> refresh;
+
+  ConsoleDevices devices{&output, parts.input_redirected ? &redirected_keys : terminal->Keys(),
+                         terminal != nullptr ? terminal->GetScreen() : nullptr,
+                         parts.input_redirected, parts.output_redirected, {}};
   if (terminal != nullptr) {
-    refresh = [&terminal, &output] {
+    // Before every wait for a key: what is queued for standard output goes
+    // out (a prompt there must be seen before its answer is awaited) and the
+    // terminal session acts on what arrived and is drawn.
+    devices.refresh = [terminal, &output] {
       output.Flush();
       terminal->Refresh();
     };
   }
-  Console console(ConsoleDevices{&output, keys, terminal ? terminal->GetScreen() : nullptr,
-                                 input_redirected, output_redirected, refresh});
+  Console console(std::move(devices));
   std::function<void()> restore;
-  if (terminal != nullptr) {
-    restore = [&terminal] {
-      try {
-        terminal->Restore();
-      } catch (const std::bad_alloc&) {
-        // Drawing the screen a last time ran out of memory (a resize was
-        // being followed, say): the restoration prepared for a crash gives
-        // the terminal back instead.
-        ApplyCrashRestore();
-      }
-      ClearCrashRestore();
-    };
-  }
-  Ending ending(EndingDevices{&console, ErrorStream(terminal.get(), converters),
+  if (terminal != nullptr) restore = [terminal] { RestoreTerminal(*terminal); };
+  Ending ending(EndingDevices{&console, ErrorStream(terminal, converters),
                               [&streams] { streams.Discard(); }, PauseWait, restore});
 
   int status = 0;
   try {
-    status = [&] {
-      try {
-        main_loop(console);
-      } catch (const RunTimeError& error) {
-        // A hang-up often arrives as the end of the terminal's input as
-        // well: the signal wins.
-        monitor->Dispatch();
-        if (error.code == kBreakCode) return ending.BreakStop();
-        if (error.code == kInputPastEnd && !input_redirected) ending.SetInputEnded();
-        return ending.FatalError(error);
-      } catch (const std::bad_alloc&) {
-        return ending.FatalError(OutOfMemoryError());
-      }
-      return ending.NormalEnd();
-    }();
+    status = RunToEnding(main_loop, console, ending, monitor, parts.input_redirected);
   } catch (const StopRequest& stop) {
     // Ended from outside: what is still queued goes the way of a process
     // that a signal ends; the console is given back.

@@ -57,13 +57,11 @@ void StopSignals::Stop(int signal_number) {
 
 void StopSignals::StopForJobControl() {
   if (stopping_) return;
-  {
-    // The shell may have taken the terminal back already (the whole job was
-    // stopped): the terminal is given back all the same, without a stop for
-    // touching it from the background, so that the program stops once.
-    const BlockSignal no_background_stop(SIGTTOU);
-    terminal_->Suspend();
-  }
+  // The shell may have taken the terminal back already (the whole job was
+  // stopped): the terminal is given back all the same, without a stop for
+  // touching it from the background (see TerminalConsole), so that the
+  // program stops once.
+  terminal_->Suspend();
   // Stop as SIGTSTP itself would: with its default action, for this once.
   struct sigaction stop {};
   struct sigaction watched {};
@@ -73,8 +71,8 @@ void StopSignals::StopForJobControl() {
   ::raise(SIGTSTP);
   // Continued (or the stop was discarded: an orphaned process group).
   ::sigaction(SIGTSTP, &watched, nullptr);
-  // The SIGCONT of this stop may be dispatched while the terminal is taken
-  // over again (it is asked where its cursor is): it is this continuation.
+  // The SIGCONT of this stop is dispatched after this action: it is this
+  // continuation.
   resumed_ = true;
   terminal_->Resume();
 }
@@ -91,15 +89,6 @@ void StopSignals::Continued() {
   terminal_->Suspend();
   terminal_->Resume();
 }
-
-BlockSignal::BlockSignal(int signal_number) {
-  sigset_t blocked;
-  sigemptyset(&blocked);
-  sigaddset(&blocked, signal_number);
-  ::sigprocmask(SIG_BLOCK, &blocked, &previous_);
-}
-
-BlockSignal::~BlockSignal() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 HoldStopSignals::HoldStopSignals() {
   sigset_t held;

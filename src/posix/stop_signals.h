@@ -45,18 +45,6 @@ class StopSignals {
 // SIGSTKFLT, SIGIO, SIGPWR and the real-time signals.
 std::vector<int> EndingSignals();
 
-// Holds one signal back while it lives.
-class BlockSignal {
- public:
-  explicit BlockSignal(int signal_number);
-  ~BlockSignal();
-  BlockSignal(const BlockSignal&) = delete;
-  BlockSignal& operator=(const BlockSignal&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
 // Holds the signals back while it lives (the console's set-up runs under
 // it, so a signal cannot end the program half-way); they arrive when it
 // ends.

@@ -26,12 +26,12 @@ PosixTerminal::~PosixTerminal() {
 }
 
 Terminal::ReadResult PosixTerminal::Read(std::uint8_t* buffer, std::size_t size,
-                                         int timeout_ms) {
+                                         int timeout_ms, Wake wake) {
   if (fd_ < 0) return {ReadStatus::kEnd, 0};
   const std::int64_t deadline = timeout_ms < 0 ? 0 : NowMs() + timeout_ms;
   for (;;) {
     struct pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    const nfds_t count = wake_fd_ >= 0 ? 2 : 1;
+    const nfds_t count = wake_fd_ >= 0 && wake == Wake::kBySignal ? 2 : 1;
     int wait = -1;
     if (timeout_ms >= 0) {
       const std::int64_t left = deadline - NowMs();

@@ -34,12 +34,18 @@ class Terminal {
     std::size_t count;
   };
 
+  // Whether a signal that arrives ends the wait of a Read (kWoken). A wait
+  // that is not woken leaves the signal recorded: the next wait that may be
+  // woken is woken at once.
+  enum class Wake : std::uint8_t { kBySignal, kNotBySignal };
+
   virtual ~Terminal() = default;
 
   // Reads up to `size` bytes (size >= 1), waiting at most `timeout_ms`
   // milliseconds for the first (-1: without limit, 0: only what is already
   // there).
-  virtual ReadResult Read(std::uint8_t* buffer, std::size_t size, int timeout_ms) = 0;
+  virtual ReadResult Read(std::uint8_t* buffer, std::size_t size, int timeout_ms,
+                          Wake wake) = 0;
   // Writes all the bytes (a failure, such as a hung-up terminal, loses them
   // without notice).
   virtual void Write(std::string_view bytes) = 0;
@@ -92,7 +98,7 @@ class PosixTerminal : public Terminal {
   // SignalMonitor's pipe), or -1.
   void SetWakeFd(int fd) { wake_fd_ = fd; }
 
-  ReadResult Read(std::uint8_t* buffer, std::size_t size, int timeout_ms) override;
+  ReadResult Read(std::uint8_t* buffer, std::size_t size, int timeout_ms, Wake wake) override;
   void Write(std::string_view bytes) override;
   void DiscardInput() override;
   WindowSize Size() override;

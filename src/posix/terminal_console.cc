@@ -7,7 +7,20 @@
 #include <cstdlib>
 #include <utility>
 
+#include "posix/control_sequences.h"
+#include "posix/signals.h"
+
 namespace classno {
+namespace {
+
+// A size the terminal reported (0 when it did not) agrees with the one the
+// system tells, rows and columns in either order.
+bool SizesAgree(WindowSize reported, WindowSize told) {
+  if (reported.rows <= 0 || reported.columns <= 0) return true;
+  return reported == told || (reported.rows == told.columns && reported.columns == told.rows);
+}
+
+}  // namespace
 
 std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
   const bool input_tty = ::isatty(STDIN_FILENO) == 1;
@@ -53,101 +66,130 @@ TerminalConsole::TerminalConsole(std::unique_ptr<Terminal> terminal,
       renderer_(*terminal_, charset_, options.set_up.kind, start_.height),
       window_(terminal_->Size()) {
   if (options_.input_is_terminal) {
-    keys_ = std::make_unique<TerminalKeySource>(*terminal_, charset_, start_.type_ahead,
-                                                [this] { HandleEvents(); });
+    keys_ = std::make_unique<TerminalKeySource>(*terminal_, charset_, start_.type_ahead);
   }
   start_.type_ahead.clear();
   screen_.SetDrawRequest([this] { Draw(); });
+  // Nothing drawn yet: the terminal's cursor stands at the start position.
+  drawn_.first_row = start_.row;
+  drawn_.columns = window_.columns > 0 ? window_.columns : start_.width;
+  drawn_.cursor_row = start_.row;
+  drawn_.cursor_column = std::min(start_.column, start_.width);
   if (monitor_) monitor_->Watch(SIGWINCH, [this] { WindowResized(); });
+  // A resize before the signal was watched is followed all the same.
+  if (window_.columns > 0 && window_.rows > 0 &&
+      (Screen::WidthFor(window_.columns) != start_.width || window_.rows != start_.height)) {
+    resize_pending_ = true;
+  }
 }
 
 TerminalConsole::~TerminalConsole() { Restore(); }
 
+void TerminalConsole::Refresh() {
+  if (restored_ || suspended_) return;
+  HandleEvents();
+  Draw();
+}
+
 void TerminalConsole::HandleEvents() {
-  if (monitor_) monitor_->Dispatch();
-  if (resize_pending_) FollowResize();
+  for (;;) {
+    // A stop, a continuation or an ending acts here (an ending throws).
+    if (monitor_) monitor_->Dispatch();
+    if (restored_ || suspended_) return;
+    if (resize_pending_) {
+      FollowResize();
+    } else if (fresh_row_pending_) {
+      fresh_row_pending_ = false;
+      TakeFreshRow();
+    } else {
+      return;
+    }
+  }
+}
+
+bool TerminalConsole::AwaitStillWindow() {
+  if (!monitor_ || !monitor_->Ok()) return true;
+  for (;;) {
+    if (SignalMonitor::AnyPendingBut(SIGWINCH)) return false;
+    if (!monitor_->AwaitSignal(kStillMs)) return true;
+  }
 }
 
 void TerminalConsole::FollowResize() {
-  // A signal dispatched while the terminal is asked may be another resize:
-  // it is followed by the next round.
-  if (following_resize_) return;
-  following_resize_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{following_resize_};
-  bool relocated = false;
-  while (resize_pending_) {
-    resize_pending_ = false;
-    if (restored_ || suspended_) return;
-    const WindowSize size = terminal_->Size();
-    if (size == window_ || size.rows <= 0 || size.columns <= 0) continue;
-    if (relocated) renderer_.Refresh(screen_);  // the terminal shows the model again
-    const ShownRows shown = Shown();
-    const int anchor = screen_.AnchorRow();
-    SetGrid(size);
-    const CursorReport report = QueryCursor(false);
-    if (terminal_->Size() != size) {
-      // Changed again while it answered: the answer may be of either size.
+  // The window is followed once it is still: a drag sends many sizes, and
+  // the terminal moves its rows at each.
+  if (!AwaitStillWindow()) return;  // the other signal first; the resize stays pending
+  if (monitor_) monitor_->Dispatch();  // the window-size signals of the drag
+  resize_pending_ = false;
+  // Some terminals change their rows at once but tell the program of the
+  // new size only a while later (tmux does at most four times a second):
+  // the cursor's place goes with the size the terminal itself reports, so
+  // the place is taken once that agrees with the size the system tells (in
+  // either order: terminals differ in which number they put first). A
+  // terminal that never agrees is taken at the system's word after a few
+  // rounds.
+  CursorReport report = QueryCursor(false, true);
+  for (int round = 0; round < kSizeRounds && !SizesAgree(report.size, terminal_->Size());
+       ++round) {
+    if (!AwaitStillWindow()) {
       resize_pending_ = true;
-      continue;
+      return;
     }
-    if (report.reported && shown.cursor_row > 0) {
-      const int to = report.row - shown.RowsTo(size.columns);
-      screen_.Relocate(anchor, IntoScrollArea(std::max(to, 1)));
-    } else {
-      // Nothing is known of where the terminal put it: it stays.
-      screen_.Relocate(anchor, std::min(anchor, screen_.Height() - 1));
-    }
-    relocated = true;
+    report = QueryCursor(false, true);
   }
-  renderer_.Refresh(screen_);
+  if (SignalMonitor::Pending(SIGWINCH)) {
+    resize_pending_ = true;
+    return;
+  }
+  const WindowSize size = terminal_->Size();
+  // The rows drawn last have moved up with the scrolls since, and with the
+  // new grid.
+  int drawn_first = drawn_.first_row - screen_.PendingScrolls();
+  drawn_first -= SetGrid(size);
+  if (!report.reported || drawn_.cursor_row <= 0) {
+    // Nothing is known of where the terminal put it: it stays.
+    DrawAgainFrom(drawn_first, std::min(drawn_first, screen_.Height() - 1));
+    return;
+  }
+  const Relocation moved =
+      RelocateAfterResize(drawn_, report.row, report.column, window_.columns, reflow_);
+  if (moved.seen != Reflow::kUnknown) reflow_ = moved.seen;
+  DrawAgainFrom(drawn_first, moved.first_row);
 }
 
-TerminalConsole::ShownRows TerminalConsole::Shown() const {
-  ShownRows shown;
-  shown.columns = window_.columns;
-  shown.cursor_row = renderer_.CursorRow();
-  shown.cursor_column = renderer_.CursorColumn();
-  // The scrolls not yet drawn have not moved the terminal's rows.
-  const int pending = screen_.PendingScrolls();
-  const int anchor = screen_.AnchorRow() + pending;
-  if (shown.cursor_row < anchor) {
-    shown.cursor_row = 0;
-    return shown;
+DrawnRows TerminalConsole::Drawn() const {
+  DrawnRows drawn;
+  drawn.first_row = screen_.Editing() ? screen_.EditStart() : screen_.Row();
+  drawn.columns = window_.columns > 0 ? window_.columns : screen_.Width();
+  drawn.cursor_row = renderer_.CursorRow();
+  drawn.cursor_column = renderer_.CursorColumn();
+  if (drawn.cursor_row < std::max(drawn.first_row, 1)) {
+    drawn.cursor_row = 0;
+    return drawn;
   }
-  for (int row = anchor; row < shown.cursor_row; ++row) {
-    shown.used.push_back(screen_.UsedColumns(row - pending));
+  // The line's rows that scrolled away above row 1 are full rows.
+  for (int row = drawn.first_row; row < 1; ++row) drawn.used.push_back(screen_.Width());
+  for (int row = std::max(drawn.first_row, 1); row < drawn.cursor_row; ++row) {
+    drawn.used.push_back(screen_.UsedColumns(row));
   }
-  return shown;
+  return drawn;
 }
 
-int TerminalConsole::ShownRows::RowsTo(int new_columns) const {
-  const int rows = static_cast<int>(used.size());
-  if (columns <= 0 || new_columns >= columns) return rows;
-  // A narrower terminal may have wrapped each longer row anew (most do; the
-  // rows keep their places from the cursor's row down).
-  int wrapped = 0;
-  for (const int columns_used : used) {
-    wrapped += std::max(1, (columns_used + new_columns - 1) / new_columns);
-  }
-  return wrapped + (cursor_column - 1) / new_columns;
-}
-
-void TerminalConsole::SetGrid(WindowSize size) {
+int TerminalConsole::SetGrid(WindowSize size) {
   if (size.rows > 0 && size.columns > 0) window_ = size;
-  screen_.Resize(window_.columns > 0 ? Screen::WidthFor(window_.columns) : screen_.Width(),
-                 window_.rows > 0 ? window_.rows : screen_.Height());
+  const int shift =
+      screen_.Resize(window_.columns > 0 ? Screen::WidthFor(window_.columns) : screen_.Width(),
+                     window_.rows > 0 ? window_.rows : screen_.Height());
   // The renderer sets the new scroll region at its next refresh.
   changes_->Push(RestoreStack::Change::kScrollRegion, ScrollRegionBytes(screen_.Height()),
                  ScrollRegionUndo());
   renderer_.Invalidate(screen_.Height());
+  return shift;
 }
 
-CursorReport TerminalConsole::QueryCursor(bool typed_before_raw_mode) {
-  CursorReport report = classno::QueryCursor(*terminal_, options_.set_up.reply_time_out_ms,
-                                             [this] { if (monitor_) monitor_->Dispatch(); });
+CursorReport TerminalConsole::QueryCursor(bool typed_before_raw_mode, bool ask_size) {
+  CursorReport report =
+      classno::QueryCursor(*terminal_, options_.set_up.reply_time_out_ms, ask_size);
   if (typed_before_raw_mode) TypedBeforeRawMode(*terminal_, report.type_ahead);
   if (keys_) keys_->AddTypeAhead(report.type_ahead);
   return report;
@@ -158,52 +200,68 @@ void TerminalConsole::TakeFreshRow() {
   const CursorReport report = QueryCursor(true);
   if (!report.reported) {
     // Nothing is known of the terminal: the output goes on where it was.
-    screen_.Relocate(anchor, std::min(anchor, screen_.Height() - 1));
+    DrawAgainFrom(anchor, std::min(anchor, screen_.Height() - 1));
     return;
   }
-  const int row = report.column > 1 ? report.row + 1 : report.row;
-  screen_.Relocate(anchor, IntoScrollArea(std::max(row, 1)));
+  DrawAgainFrom(anchor, report.column > 1 ? report.row + 1 : report.row);
 }
 
-int TerminalConsole::IntoScrollArea(int row) {
+void TerminalConsole::DrawAgainFrom(int from, int row) {
   const int height = screen_.Height();
-  if (row <= height - 1) return row;
-  // Below the scroll area: the whole screen moves up to make the room,
-  // losing nothing.
-  terminal_->Write(ScrollRegionUndo() + ScrollScreenUp(height, 1, row - (height - 1)) +
-                   ScrollRegionBytes(height));
-  return height - 1;
-}
-
-void TerminalConsole::Refresh() {
-  if (restored_ || suspended_) return;
-  HandleEvents();
-  renderer_.Refresh(screen_);
+  // The model's rows from `from` down to the one the output hangs on go to
+  // the terminal's rows from `row` down, as far as they fit.
+  if (from < 1) {
+    row += 1 - from;
+    from = 1;
+  }
+  const int last = std::max(from, screen_.AnchorRow());
+  std::string bytes;
+  const int overflow = row + (last - from) - (height - 1);
+  if (overflow > 0) {
+    // Below the scroll area: the whole screen moves up to make the room,
+    // losing nothing.
+    bytes += ScrollRegionUndo() + ScrollScreenUp(height, 1, overflow);
+    row -= overflow;
+  }
+  if (row < 1) {
+    from += 1 - row;
+    row = 1;
+  }
+  bytes += ansi::MoveTo(row, 1);
+  bytes += ansi::kEraseBelow;
+  terminal_->Write(bytes);
+  renderer_.Invalidate(height);
+  screen_.Relocate(from, row);
 }
 
 void TerminalConsole::Draw() {
-  if (!restored_ && !suspended_) renderer_.Refresh(screen_);
+  if (restored_ || suspended_) return;
+  // Drawn for the old size on a window that has changed, it would land
+  // anywhere: the resize is followed first.
+  if (resize_pending_ || SignalMonitor::Pending(SIGWINCH)) return;
+  renderer_.Refresh(screen_);
+  drawn_ = Drawn();
 }
 
-void TerminalConsole::GiveBack(bool for_a_stop) {
+void TerminalConsole::GiveBack() {
+  // The shell may have taken the terminal back already (a whole job stopped
+  // or ended): touching it from the background must not stop the program.
+  const BlockSignal no_background_stop(SIGTTOU);
   screen_.SetCursorVisible(false);
-  renderer_.Refresh(screen_);
-  // Stopped while a line is typed: whatever the shell writes meanwhile
-  // follows the cursor in the line.
-  ConsoleRestore(*terminal_, *changes_, screen_, renderer_,
-                 for_a_stop && screen_.EditStart() > 0);
+  if (!resize_pending_) renderer_.Refresh(screen_);
+  ConsoleRestore(*terminal_, *changes_, screen_, renderer_);
 }
 
 void TerminalConsole::Restore() {
   if (restored_) return;
   // Once, even when giving back fails half-way (out of memory).
   restored_ = true;
-  if (!suspended_) GiveBack(false);
+  if (!suspended_) GiveBack();
 }
 
 void TerminalConsole::Suspend() {
   if (restored_ || suspended_) return;
-  GiveBack(true);
+  GiveBack();
   suspended_ = true;
 }
 
@@ -214,8 +272,8 @@ void TerminalConsole::Resume() {
   // size it has now.
   SetGrid(terminal_->Size());
   changes_->Replay();
-  TakeFreshRow();
-  renderer_.Refresh(screen_);
+  // Where the terminal's cursor now stands is asked at the next Refresh.
+  fresh_row_pending_ = true;
 }
 
 }  // namespace classno

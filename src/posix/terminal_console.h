@@ -11,27 +11,34 @@
 //   - GetScreen() is the Screen of ConsoleDevices; Keys() is its KeySource
 //     when standard input is this terminal (InputIsTerminal()), else null;
 //     OutputIsTerminal() tells whether standard output is this terminal.
-//   - Refresh() brings the model to the terminal; it is the refresh of
-//     ConsoleDevices and must run before every wait for a key (the line
-//     editor calls it) and before any long computation.
-//   - Draw() only draws the model, handling no signal and no resize; the
-//     screen asks for it when the rows it keeps for the terminal fill up.
+//   - Refresh() is the terminal session's one point of acting on what
+//     arrived from outside: it runs the actions of the signals recorded
+//     (SignalMonitor::Dispatch: a stop, a continuation, an ending, which
+//     throws), follows a resize and takes a fresh row after a stop, then
+//     brings the model to the terminal. It is the refresh of ConsoleDevices
+//     and runs before every wait for a key (the line editor calls it). Key
+//     waits and the cursor position query never act on a signal
+//     themselves: a signal only ends a key wait, which then comes here.
+//   - Draw() only brings the model to the terminal; it acts on nothing, and
+//     draws nothing while a resize waits to be followed. The screen asks for
+//     it when the rows it keeps for the terminal fill up.
 //   - Restore() gives the terminal back (ConsoleRestore) after drawing what
 //     the model still holds, with the cursor hidden until the restoration
 //     shows it; it runs once (later calls and the destructor do nothing
 //     more), and after it Refresh does nothing.
 //   - Signals() is the SignalMonitor whose pipe the key wait polls; more
-//     signals can be watched there. The window-size signal is watched: the
-//     grid, the scroll area and the output position follow a resize at the
-//     next Refresh or key wait, and the screen is drawn again.
+//     signals can be watched there.
 //   - Suspend() / Resume() give the terminal back for a while (a job-control
-//     stop) and take it over again. The screen is then unknown: the output
-//     goes on from a fresh row where the terminal's cursor now stands, the
-//     row being written (the prompt and the line being typed) drawn again
-//     there.
-//   - After a resize the terminal is asked where its cursor went, and the
-//     row being written (or the line being typed) is drawn again where the
-//     terminal moved it.
+//     stop) and take its modes over again. The screen is then unknown: at
+//     the next Refresh the terminal is asked where its cursor stands, and
+//     the output goes on from a fresh row there, the row being written (the
+//     prompt and the line being typed) drawn again on it.
+//   - A resize (SIGWINCH) is followed at the next Refresh, once the window
+//     has been still for kStillMs: the terminal is asked where its cursor
+//     went, the rows from where the line being typed (or the row being
+//     written) now begins to the bottom of the screen are cleared, and it
+//     is drawn there again, whole. The rows above are the terminal's and
+//     are never written over.
 #ifndef CLASSNO_POSIX_TERMINAL_CONSOLE_H_
 #define CLASSNO_POSIX_TERMINAL_CONSOLE_H_
 
@@ -44,6 +51,7 @@
 #include "posix/charset.h"
 #include "posix/console_setup.h"
 #include "posix/renderer.h"
+#include "posix/resize_geometry.h"
 #include "posix/restore_stack.h"
 #include "posix/signals.h"
 #include "posix/terminal.h"
@@ -75,11 +83,16 @@ class TerminalConsole {
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
+  // How long the window must be still before a resize is followed.
+  static constexpr int kStillMs = 100;
+  // How often the terminal's own report of its size is asked again while it
+  // differs from the size the system tells.
+  static constexpr int kSizeRounds = 5;
+
   Screen* GetScreen() { return &screen_; }
   KeySource* Keys() { return keys_.get(); }
   bool InputIsTerminal() const { return options_.input_is_terminal; }
   bool OutputIsTerminal() const { return options_.output_is_terminal; }
-  const ConsoleStart& Start() const { return start_; }
   Terminal& GetTerminal() { return *terminal_; }
   // Null when no signals are watched.
   SignalMonitor* Signals() { return monitor_.get(); }
@@ -91,7 +104,7 @@ class TerminalConsole {
   void Resume();
 
   // The window size may have changed (the window-size signal's action);
-  // handled at the next Refresh or key wait.
+  // followed at the next Refresh.
   void WindowResized() { resize_pending_ = true; }
 
  private:
@@ -99,33 +112,31 @@ class TerminalConsole {
                   std::unique_ptr<SignalMonitor> monitor, const Options& options,
                   ConsoleStart start);
   // The grid follows the terminal's size `size` (0: unknown, kept); the
-  // terminal's contents are unknown and everything is drawn again.
-  void SetGrid(WindowSize size);
+  // terminal's contents are unknown and everything is drawn again. Returns
+  // how many rows the model's contents moved up (Screen::Resize).
+  int SetGrid(WindowSize size);
   // Asks the terminal where its cursor stands; the keys typed meanwhile are
   // kept for the key source.
-  CursorReport QueryCursor(bool typed_before_raw_mode);
+  CursorReport QueryCursor(bool typed_before_raw_mode, bool ask_size = false);
+  // Acts on what arrived: the signals' actions, a resize, a fresh row.
+  void HandleEvents();
+  // Waits until no window-size signal came for kStillMs; false when another
+  // signal came meanwhile (it is acted on first).
+  bool AwaitStillWindow();
+  void FollowResize();
   // After the terminal took the program back from a stop: the output goes
   // on at the start of a row of its own at the cursor, inside the scroll
   // area.
   void TakeFreshRow();
-  // `row` of the terminal, or the row of the scroll area where what stood
-  // there is moved (the screen scrolled up to bring it there).
-  int IntoScrollArea(int row);
-  // The terminal's rows from the one the output hangs on down to its
-  // cursor's, as last drawn.
-  struct ShownRows {
-    int columns = 0;     // the terminal's width then
-    int cursor_row = 0;  // 0: not known
-    int cursor_column = 0;
-    std::vector<int> used;  // the columns used on each row above the cursor's
-    // How many rows they take on a terminal `new_columns` wide.
-    int RowsTo(int new_columns) const;
-  };
-  ShownRows Shown() const;
-  // Runs the actions of the signals that arrived, then follows a resize.
-  void HandleEvents();
-  void FollowResize();
-  void GiveBack(bool for_a_stop);
+  // The model's rows from `from` (the first row drawn last, perhaps
+  // scrolled away since) down to the one the output hangs on are drawn again
+  // from terminal row `row` (perhaps above row 1) down: what the terminal
+  // shows from there down is cleared first. Rows that would go below the
+  // scroll area move the whole screen up to make the room.
+  void DrawAgainFrom(int from, int row);
+  // What the terminal was shown, as the last Draw left it.
+  DrawnRows Drawn() const;
+  void GiveBack();
 
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<RestoreStack> changes_;
@@ -137,8 +148,10 @@ class TerminalConsole {
   Renderer renderer_;
   WindowSize window_;  // the terminal's size the grid follows
   std::unique_ptr<TerminalKeySource> keys_;
+  DrawnRows drawn_;  // what the last Draw showed
+  Reflow reflow_ = Reflow::kUnknown;  // how this terminal was seen to resize
   bool resize_pending_ = false;
-  bool following_resize_ = false;
+  bool fresh_row_pending_ = false;
   bool suspended_ = false;
   bool restored_ = false;
 };

@@ -93,20 +93,18 @@ std::optional<Key> TildeKey(int number, bool shift) {
 }  // namespace
 
 TerminalKeySource::TerminalKeySource(Terminal& terminal, const Charset& charset,
-                                     std::string type_ahead, std::function<void()> on_wake)
-    : terminal_(terminal),
-      charset_(charset),
-      on_wake_(std::move(on_wake)),
-      buffer_(std::move(type_ahead)) {}
+                                     std::string type_ahead)
+    : terminal_(terminal), charset_(charset), buffer_(std::move(type_ahead)) {}
 
-TerminalKeySource::Fetch TerminalKeySource::NextByte(int timeout_ms, std::uint8_t& byte) {
+TerminalKeySource::Fetch TerminalKeySource::NextByte(int timeout_ms, Terminal::Wake wake,
+                                                     std::uint8_t& byte) {
   if (position_ < buffer_.size()) {
     byte = static_cast<std::uint8_t>(buffer_[position_++]);
     return Fetch::kByte;
   }
   if (at_end_) return Fetch::kEnd;
   std::uint8_t chunk[kReadChunk];
-  const Terminal::ReadResult result = terminal_.Read(chunk, sizeof chunk, timeout_ms);
+  const Terminal::ReadResult result = terminal_.Read(chunk, sizeof chunk, timeout_ms, wake);
   switch (result.status) {
     case Terminal::ReadStatus::kData:
       buffer_.append(reinterpret_cast<const char*>(chunk), result.count);
@@ -124,19 +122,7 @@ TerminalKeySource::Fetch TerminalKeySource::NextByte(int timeout_ms, std::uint8_
 }
 
 bool TerminalKeySource::FollowingByte(std::uint8_t& byte) {
-  for (;;) {
-    switch (NextByte(kEscapeTimeOutMs, byte)) {
-      case Fetch::kByte:
-        return true;
-      case Fetch::kWoken:
-        if (!on_wake_) return false;
-        on_wake_();
-        continue;
-      case Fetch::kNone:
-      case Fetch::kEnd:
-        return false;
-    }
-  }
+  return NextByte(kEscapeTimeOutMs, Terminal::Wake::kNotBySignal, byte) == Fetch::kByte;
 }
 
 // Every byte decoded in one call of NextKey is still in the buffer.
@@ -151,7 +137,7 @@ std::optional<Key> TerminalKeySource::NextKey(bool wait) {
     std::uint8_t byte = 0;
     // Inside a paste a wait gives up after a silence, which ends the paste.
     const int timeout_ms = !wait ? 0 : in_paste_ ? kPasteTimeOutMs : -1;
-    switch (NextByte(timeout_ms, byte)) {
+    switch (NextByte(timeout_ms, Terminal::Wake::kBySignal, byte)) {
       case Fetch::kByte:
         break;
       case Fetch::kEnd:
@@ -163,7 +149,6 @@ std::optional<Key> TerminalKeySource::NextKey(bool wait) {
         }
         return std::nullopt;
       case Fetch::kWoken:
-        if (on_wake_) on_wake_();
         return std::nullopt;
     }
     if (std::optional<Key> key = Decode(byte)) return key;

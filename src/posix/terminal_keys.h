@@ -57,19 +57,18 @@ class TerminalKeySource : public KeySource {
   static constexpr int kPasteTimeOutMs = 200;
 
   // `type_ahead`: bytes read from the terminal before (during the console
-  // set-up); they are decoded first. `on_wake` runs when a wait on the
-  // terminal was woken by a signal (it dispatches the signals). `terminal`
-  // and `charset` must outlive the source.
-  TerminalKeySource(Terminal& terminal, const Charset& charset, std::string type_ahead = {},
-                    std::function<void()> on_wake = {});
+  // set-up); they are decoded first. `terminal` and `charset` must outlive
+  // the source.
+  TerminalKeySource(Terminal& terminal, const Charset& charset, std::string type_ahead = {});
 
-  // With `wait`, blocks until a key arrives; gives nothing when the wait was
-  // woken by a signal (after `on_wake` ran), so the caller can redraw and
-  // wait again. Without `wait`, gives a key only when its first byte is
-  // already waiting (the rest of a sequence or character that has begun may
-  // still take up to kEscapeTimeOutMs). Inside a paste a wait that finds
-  // nothing for kPasteTimeOutMs ends the paste and goes on waiting. At a
-  // hung-up terminal every call gives Key::EndOfInput().
+  // With `wait`, blocks until a key arrives; gives nothing when a signal
+  // woke the wait, so the caller can act on it (the signal is not acted on
+  // here) and wait again. The rest of a sequence or character that has
+  // begun is waited for without waking (up to kEscapeTimeOutMs): its bytes
+  // are never split by a signal. Without `wait`, gives a key only when its
+  // first byte is already waiting. Inside a paste a wait that finds nothing
+  // for kPasteTimeOutMs ends the paste and goes on waiting. At a hung-up
+  // terminal every call gives Key::EndOfInput().
   std::optional<Key> NextKey(bool wait) override;
 
   // Drops the bytes read but not decoded, and those the terminal holds.
@@ -83,9 +82,9 @@ class TerminalKeySource : public KeySource {
 
   // The next byte into `byte`: from the bytes already read, else from the
   // terminal within `timeout_ms`.
-  Fetch NextByte(int timeout_ms, std::uint8_t& byte);
+  Fetch NextByte(int timeout_ms, Terminal::Wake wake, std::uint8_t& byte);
   // Fetches the next byte of a sequence or character that has begun; a
-  // signal meanwhile is dispatched and the wait goes on.
+  // signal meanwhile does not end the wait.
   bool FollowingByte(std::uint8_t& byte);
   // Gives back the last `count` bytes taken during the current key.
   void StepBack(std::size_t count);
@@ -99,7 +98,6 @@ class TerminalKeySource : public KeySource {
 
   Terminal& terminal_;
   const Charset& charset_;
-  std::function<void()> on_wake_;
   std::string buffer_;  // read from the terminal, not yet decoded
   std::size_t position_ = 0;
   bool in_paste_ = false;

@@ -323,19 +323,21 @@ TEST_F(ScreenTest, ResizeKeepsCellsAndPositionsInsideTheGrid) {
   screen_.PlaceCursor(24, kWidth);
   screen_.ClearDirty();
 
-  screen_.Resize(39, 22);
+  // The output's row 24 must stay inside the new scroll area (rows 1..21):
+  // every row moves up three.
+  EXPECT_EQ(screen_.Resize(39, 22), 3);
   EXPECT_EQ(screen_.Width(), 39);
   EXPECT_EQ(screen_.Height(), 22);
   // The double-byte character cut by the new edge keeps no half.
-  EXPECT_EQ(screen_.RowText(20), std::string(38, 'a') + " ");
-  ExpectPosition(22, 40);
-  EXPECT_EQ(screen_.CursorRow(), 22);
+  EXPECT_EQ(screen_.RowText(17), std::string(38, 'a') + " ");
+  ExpectPosition(21, 40);
+  EXPECT_EQ(screen_.CursorRow(), 21);
   EXPECT_EQ(screen_.CursorColumn(), 39);
   EXPECT_TRUE(screen_.At(1, 1).dirty);
 
-  screen_.Resize(90, 30);
-  EXPECT_EQ(screen_.RowText(20).substr(0, 39), std::string(38, 'a') + " ");
-  EXPECT_EQ(screen_.At(20, 40).kind, CellKind::kUnknown);
+  EXPECT_EQ(screen_.Resize(90, 30), 0);
+  EXPECT_EQ(screen_.RowText(17).substr(0, 39), std::string(38, 'a') + " ");
+  EXPECT_EQ(screen_.At(17, 40).kind, CellKind::kUnknown);
 }
 
 TEST_F(ScreenTest, OutsideTheGridNothingIsWritten) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "console/string_streams.h"
+
 namespace classno {
 namespace {
 

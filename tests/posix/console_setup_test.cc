@@ -201,8 +201,9 @@ TEST_F(ConsoleRoundTest, RestoreDrawsWhatTheModelStillHolds) {
   console.reset();  // the destructor restores
   vt_.Feed(terminal_->Output());
   EXPECT_EQ(vt_.Row(2), "    *Break*");
-  EXPECT_EQ(vt_.CursorRow(), 2);
-  EXPECT_EQ(vt_.CursorColumn(), 12);
+  // What the shell writes next begins on a row of its own.
+  EXPECT_EQ(vt_.CursorRow(), 3);
+  EXPECT_EQ(vt_.CursorColumn(), 1);
 }
 
 TEST_F(ConsoleRoundTest, NothingDrawnLeavesTheBottomRow) {
@@ -250,12 +251,14 @@ TEST_F(ConsoleRoundTest, TheGridFollowsAResize) {
   EXPECT_NE(terminal_->Output().find(ansi::ScrollRegion(1, 19)), std::string::npos);
 }
 
-TEST_F(ConsoleRoundTest, AResizeWakesTheKeyWait) {
+TEST_F(ConsoleRoundTest, AResizeEndsTheKeyWaitAndIsFollowedAtTheRefresh) {
   std::unique_ptr<TerminalConsole> console = Open("\x1b[1;1R\x1b[?6c");
   terminal_->Wake(10);
   terminal_->SetSize(30, 100);
   console->WindowResized();
   EXPECT_EQ(console->Keys()->NextKey(true), std::nullopt);
+  EXPECT_EQ(console->GetScreen()->Height(), 25);  // the key wait acts on nothing
+  console->Refresh();
   EXPECT_EQ(console->GetScreen()->Height(), 30);
   EXPECT_EQ(console->GetScreen()->Width(), 80);
 }
@@ -269,6 +272,7 @@ TEST_F(ConsoleRoundTest, SuspendAndResume) {
   terminal_->TakeOutput();
   console->Resume();
   EXPECT_EQ(terminal_->Log().back(), "raw");
+  console->Refresh();  // where the cursor now stands is asked here
   const std::string redraw = terminal_->TakeOutput();
   EXPECT_NE(redraw.find(ansi::ScrollRegion(1, 24)), std::string::npos);
   EXPECT_NE(redraw.find("D=?"), std::string::npos);
@@ -337,6 +341,7 @@ TEST_F(ConsoleRoundTest, ResumeBeginsAFreshRowAtTheCursor) {
     if (c.reply.find(";1R") != std::string::npos) vt_.Feed("\r\n");
     terminal_->Arrive(terminal_->NowMs() + 1, c.reply);
     console->Resume();
+    console->Refresh();
     vt_.Feed(terminal_->TakeOutput());
     EXPECT_EQ(vt_.Row(c.row), "D=? 12");
     EXPECT_EQ(vt_.Row(c.shell), "$ fg");

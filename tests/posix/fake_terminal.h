@@ -24,8 +24,13 @@ class FakeTerminal : public Terminal {
   // A signal wakes a waiting Read at `at_ms`.
   void Wake(std::int64_t at_ms) { events_.push_back({at_ms, {}, true}); }
 
-  ReadResult Read(std::uint8_t* buffer, std::size_t size, int timeout_ms) override {
+  ReadResult Read(std::uint8_t* buffer, std::size_t size, int timeout_ms, Terminal::Wake wake) override {
     ++reads_;
+    if (wake == Terminal::Wake::kBySignal && woken_later_) {
+      woken_later_ = false;
+      return {ReadStatus::kWoken, 0};
+    }
+    if (wake == Terminal::Wake::kNotBySignal) SkipWakeUps(timeout_ms);
     if (events_.empty() || events_.front().at > now_) {
       // Nothing there yet: wait for the next event within the time-out.
       const bool reachable = !events_.empty() &&
@@ -54,6 +59,10 @@ class FakeTerminal : public Terminal {
     }
     return {ReadStatus::kData, count};
   }
+
+  // Whether a wake-up was passed over by a wait that signals do not end and
+  // waits for the next wait that they do.
+  bool WokenLater() const { return woken_later_; }
 
   void Write(std::string_view bytes) override {
     output_.append(bytes);
@@ -103,6 +112,17 @@ class FakeTerminal : public Terminal {
     std::string bytes;
     bool wake;
   };
+  // The wake-ups a wait without them passes over, up to the first bytes it
+  // would read, are kept for the next wait that signals end.
+  void SkipWakeUps(int timeout_ms) {
+    while (!events_.empty() && events_.front().wake &&
+           (events_.front().at <= now_ || timeout_ms < 0 ||
+            events_.front().at <= now_ + timeout_ms)) {
+      woken_later_ = true;
+      events_.pop_front();
+    }
+  }
+  bool woken_later_ = false;
   std::deque<Event> events_;
   std::int64_t now_ = 0;
   std::string output_;
@@ -121,8 +141,8 @@ class FakeTerminal : public Terminal {
 class ForwardingTerminal : public Terminal {
  public:
   explicit ForwardingTerminal(FakeTerminal& target) : target_(target) {}
-  ReadResult Read(std::uint8_t* buffer, std::size_t size, int timeout_ms) override {
-    return target_.Read(buffer, size, timeout_ms);
+  ReadResult Read(std::uint8_t* buffer, std::size_t size, int timeout_ms, Terminal::Wake wake) override {
+    return target_.Read(buffer, size, timeout_ms, wake);
   }
   void Write(std::string_view bytes) override { target_.Write(bytes); }
   void DiscardInput() override { target_.DiscardInput(); }

@@ -245,18 +245,18 @@ TEST_F(TerminalKeysTest, TypeAheadComesFirst) {
   EXPECT_EQ(Describe(AllKeys(source)), Describe({C('1'), E(0x1D), C('2'), C('3')}));
 }
 
-TEST_F(TerminalKeysTest, ASignalWakesTheWait) {
+TEST_F(TerminalKeysTest, ASignalWakesTheWaitBetweenKeysOnly) {
   FakeTerminal terminal;
   terminal.Wake(10);
   terminal.Arrive(20, "\x1b[");
   terminal.Wake(30);  // in the middle of a sequence: the wait goes on
   terminal.Arrive(40, "C");
-  int wakes = 0;
-  TerminalKeySource source(terminal, charset_, {}, [&wakes] { ++wakes; });
+  TerminalKeySource source(terminal, charset_);
   EXPECT_EQ(source.NextKey(true), std::nullopt);
-  EXPECT_EQ(wakes, 1);
   EXPECT_EQ(source.NextKey(true), E(0x1C));
-  EXPECT_EQ(wakes, 2);
+  // The signal passed over stays for the next wait between keys.
+  EXPECT_TRUE(terminal.WokenLater());
+  EXPECT_EQ(source.NextKey(true), std::nullopt);
 }
 
 TEST_F(TerminalKeysTest, DiscardTypeAhead) {

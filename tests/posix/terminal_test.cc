@@ -36,7 +36,7 @@ class PseudoTerminalTest : public ::testing::Test {
     std::string bytes;
     std::uint8_t buffer[64];
     for (;;) {
-      const Terminal::ReadResult result = terminal.Read(buffer, sizeof buffer, timeout_ms);
+      const Terminal::ReadResult result = terminal.Read(buffer, sizeof buffer, timeout_ms, Terminal::Wake::kBySignal);
       if (result.status != Terminal::ReadStatus::kData) return bytes;
       bytes.append(reinterpret_cast<const char*>(buffer), result.count);
     }
@@ -95,9 +95,9 @@ TEST_F(PseudoTerminalTest, ReadTimeOutWriteSizeAndDiscard) {
   ASSERT_TRUE(terminal.EnterRawMode(false));
   std::uint8_t buffer[8];
   const std::int64_t start = terminal.NowMs();
-  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, 30).status, Terminal::ReadStatus::kTimeOut);
+  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, 30, Terminal::Wake::kBySignal).status, Terminal::ReadStatus::kTimeOut);
   EXPECT_GE(terminal.NowMs() - start, 29);
-  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, 0).status, Terminal::ReadStatus::kTimeOut);
+  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, 0, Terminal::Wake::kBySignal).status, Terminal::ReadStatus::kTimeOut);
 
   terminal.Write("\x1b[6n");
   char out[16] = {};
@@ -123,7 +123,7 @@ TEST_F(PseudoTerminalTest, HangUpEndsTheInput) {
   ::close(master_);
   master_ = -1;
   std::uint8_t buffer[8];
-  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, -1).status, Terminal::ReadStatus::kEnd);
+  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, -1, Terminal::Wake::kBySignal).status, Terminal::ReadStatus::kEnd);
 }
 
 TEST_F(PseudoTerminalTest, ASignalWakesTheRead) {
@@ -140,12 +140,15 @@ TEST_F(PseudoTerminalTest, ASignalWakesTheRead) {
   ::raise(SIGUSR1);
   EXPECT_TRUE(SignalMonitor::Pending(SIGUSR1));
   std::uint8_t buffer[8];
-  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, -1).status, Terminal::ReadStatus::kWoken);
+  // A wait that signals do not end passes over it, leaving it recorded.
+  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, 10, Terminal::Wake::kNotBySignal).status,
+            Terminal::ReadStatus::kTimeOut);
+  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, -1, Terminal::Wake::kBySignal).status, Terminal::ReadStatus::kWoken);
   monitor.Dispatch();
   EXPECT_EQ(actions, 1);  // once, however often it came
   EXPECT_FALSE(SignalMonitor::Pending(SIGUSR1));
   // The pipe is empty again: the wait times out.
-  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, 10).status, Terminal::ReadStatus::kTimeOut);
+  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, 10, Terminal::Wake::kBySignal).status, Terminal::ReadStatus::kTimeOut);
   terminal.RestoreModes();
 }
 
