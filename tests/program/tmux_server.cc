@@ -34,9 +34,9 @@ std::string RunCommand(const std::vector<std::string>& args, int* status) {
   return data;
 }
 
-bool HaveTmux() {
+bool CommandRuns(const std::vector<std::string>& args) {
   int status = 0;
-  RunCommand({"tmux", "-V"}, &status);
+  RunCommand(args, &status);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

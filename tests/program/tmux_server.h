@@ -17,8 +17,12 @@ namespace classno::testing {
 // wait status goes to `status`.
 std::string RunCommand(const std::vector<std::string>& args, int* status = nullptr);
 
+// Whether the command `args` runs and ends with status 0 (a program's
+// version option: whether it is installed).
+bool CommandRuns(const std::vector<std::string>& args);
+
 // Whether a tmux that runs is installed.
-bool HaveTmux();
+inline bool HaveTmux() { return CommandRuns({"tmux", "-V"}); }
 
 // The contents of the file at `path`; "" when there is none.
 std::string ReadFile(const std::string& path);

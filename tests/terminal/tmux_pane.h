@@ -109,20 +109,55 @@ inline std::string Show(const Rows& rows) {
   return text;
 }
 
+// The terminal the program runs in: the tmux pane itself, or a terminal
+// run inside the pane that follows the pane's size (GNU screen, with its own
+// grid and its own way of resizing it; `script`, which passes the bytes
+// through and hands each new size on to its own pseudo-terminal). Whatever
+// the host, the pane shows what the program's terminal shows.
+enum class Host { kTmux, kScreen, kScript };
+
+// Whether the host is installed (tmux always is where the pane runs).
+inline bool HostInstalled(Host host) {
+  switch (host) {
+    case Host::kTmux:
+      return HaveTmux();
+    case Host::kScreen:
+      return HaveTmux() && CommandRuns({"screen", "-v"});
+    case Host::kScript:
+      return HaveTmux() && CommandRuns({"script", "-V"});
+  }
+  return false;
+}
+
 // A tmux server with one pane of the given size that runs the program
 // between two readings of the terminal's modes, then prints kDone.
 class TmuxPane {
  public:
   // `prelude`: shell commands run before the program.
-  TmuxPane(int width, int height, const std::string& prelude = "") : height_(height) {
+  TmuxPane(int width, int height, const std::string& prelude = "", Host host = Host::kTmux)
+      : height_(height) {
     // A history long enough for the longest dialogue of the tests.
     std::ofstream(server_.Path("tmux.conf")) << "set -g status off\nset -g history-limit 20000\n";
     const std::string script = prelude + "stty -g > " + server_.Path("before") + "; " +
                                CLASSNO_BINARY + "; stty -g > " + server_.Path("after") +
                                "; printf '" + kDone + "'; exec sleep 600";
+    std::string command = "sh -c \"" + script + "\"";
+    if (host == Host::kScreen) {
+      // No message over the rows and no status line; ESC goes on at once
+      // (not held back as the start of a key's sequence, to become ALT+ with
+      // the next key); the session ends with the pane instead of living on
+      // detached. Its socket goes in the scratch directory.
+      std::ofstream(server_.Path("screenrc"))
+          << "startup_message off\nautodetach off\nvbell off\nhardstatus ignore\n"
+             "maptimeout 0\ndefutf8 on\ndefscrollback 1000\n";
+      command = "env SCREENDIR=" + server_.Path("") + " screen -U -c " + server_.Path("screenrc") +
+                " -S classno " + command;
+    } else if (host == Host::kScript) {
+      command = "env SHELL=/bin/sh script -q -e -c \"" + script + "\" /dev/null";
+    }
     server_.Tmux({"-f", server_.Path("tmux.conf"), "new-session", "-d", "-x",
                   std::to_string(width), "-y", std::to_string(height), "-s", "t",
-                  "env -u NO87 LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c \"" + script + "\""});
+                  "env -u NO87 LANG=C.UTF-8 LC_ALL=C.UTF-8 " + command});
   }
 
   Rows Screen() {
