@@ -227,8 +227,17 @@ void TerminalConsole::DrawAgainFrom(int from, int row) {
     from += 1 - row;
     row = 1;
   }
+  // The row itself, then the rows below it: an erase to the end of the
+  // screen from its very first cell is a clear of the whole screen to some
+  // terminals (GNU screen), which keep what it showed in their scrollback
+  // and bring it back into view when the window grows taller, the line with
+  // it.
   bytes += ansi::MoveTo(row, 1);
-  bytes += ansi::kEraseBelow;
+  bytes += ansi::kEraseLine;
+  if (row < height) {
+    bytes += ansi::MoveTo(row + 1, 1);
+    bytes += ansi::kEraseBelow;
+  }
   terminal_->Write(bytes);
   renderer_.Invalidate(height);
   screen_.Relocate(from, row);
