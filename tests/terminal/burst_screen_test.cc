@@ -38,25 +38,39 @@ TEST_P(HostBurstTest, OneResizeInGeometriesSeenToBreak) {
   for (const Session& session : GeometriesSeenToBreak()) CheckSession(session, GetParam());
 }
 
+TEST_P(HostBurstTest, LongLinesNarrowedAndWidened) {
+  for (const Session& session : LongLineResizes()) CheckSession(session, GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, HostBurstTest, ::testing::Values(Host::kScreen, Host::kScript),
                          [](const auto& test) { return NameOf(test.param); });
 
-class HostDragTest : public ::testing::TestWithParam<std::tuple<Host, int>> {
+// A host, a seed and the length of the line.
+class HostDragTest : public ::testing::TestWithParam<std::tuple<Host, int, LineLength>> {
  protected:
   void SetUp() override { SkipUnlessInstalled(std::get<0>(GetParam())); }
 };
 
 TEST_P(HostDragTest, TheLineIsShownOnceWholeWithTheRowsAboveIntact) {
-  CheckSession(DragSession(std::get<1>(GetParam())), std::get<0>(GetParam()));
+  const auto [host, seed, length] = GetParam();
+  CheckSession(DragSession(seed, length), host);
+}
+
+std::string DragName(const ::testing::TestParamInfo<HostDragTest::ParamType>& test) {
+  const auto [host, seed, length] = test.param;
+  return NameOf(host) + (length == LineLength::kLong ? "_Long_" : "_") + std::to_string(seed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, HostDragTest,
                          ::testing::Combine(::testing::Values(Host::kScreen, Host::kScript),
-                                            ::testing::Range(1, 17)),
-                         [](const auto& test) {
-                           return NameOf(std::get<0>(test.param)) + "_" +
-                                  std::to_string(std::get<1>(test.param));
-                         });
+                                            ::testing::Range(1, 17),
+                                            ::testing::Values(LineLength::kShort)),
+                         DragName);
+INSTANTIATE_TEST_SUITE_P(LongLineSeeds, HostDragTest,
+                         ::testing::Combine(::testing::Values(Host::kScreen, Host::kScript),
+                                            ::testing::Range(1, 10),
+                                            ::testing::Values(LineLength::kLong)),
+                         DragName);
 
 }  // namespace
 }  // namespace classno::testing

@@ -1,12 +1,14 @@
 // Bursts of events in a real terminal: sessions of keys, breaks, resizes
 // and pauses played into a tmux pane (or a terminal run inside one), and
 // the check of what shows once the window is still. After any sequence of
-// resizes the prompt and the line are shown once and whole with the cursor
-// in it, the rows below are blank, and every row above is one the program
-// drew (as the terminal may have wrapped or cut it), never a mix of texts.
+// resizes the prompt and the line (on as many rows as it takes) are shown
+// once and whole with the cursor in it, the rows below are blank, and
+// every row above is one the program drew (as the terminal may have wrapped
+// or cut it), never a mix of texts.
 #ifndef CLASSNO_TESTS_TERMINAL_BURST_SESSION_H_
 #define CLASSNO_TESTS_TERMINAL_BURST_SESSION_H_
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/screen.h"
 #include "program/tmux_server.h"
 #include "terminal/tmux_pane.h"
 
@@ -61,6 +64,20 @@ inline int CountRows(const Rows& rows, const std::string& text) {
   return count;
 }
 
+// The rows (from 0) where `block` stands on the screen `rows`, row by row.
+inline std::vector<std::size_t> Places(const Rows& rows, const Rows& block) {
+  std::vector<std::size_t> places;
+  for (std::size_t at = 0; at + block.size() <= rows.size(); ++at) {
+    if (std::equal(block.begin(), block.end(), rows.begin() + static_cast<std::ptrdiff_t>(at))) {
+      places.push_back(at);
+    }
+  }
+  return places;
+}
+
+// More rows than any window of the sessions has.
+inline constexpr int kTallest = 100;
+
 // Runs `session` in `host`, waits until the window has been still for half
 // a second and checks the screen; then ends the program (after a key for
 // the pause) and checks that the terminal's modes came back.
@@ -102,22 +119,28 @@ inline void CheckSession(const Session& session, Host host) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const std::string line = "D=? " + typed;
-  // Rows are compared without their trailing blanks.
-  const std::string live = in_pause ? kPauseText : typed.empty() ? "D=?" : line;
-  // Every text the program may show above the live row.
+  // The rows the live text takes, wrapped at the line width as the program
+  // wraps it, and compared without their trailing blanks.
+  const std::string live_text = in_pause ? kPauseText : line;
+  const int line_width = Screen::WidthFor(width);
+  const Layout laid_out = LayOut({}, 1, {}, live_text, line_width, kTallest);
+  const Rows live(laid_out.rows.begin(), laid_out.rows.begin() + laid_out.row);
+  // Every text the program may show above the live rows.
   std::vector<std::string> texts = RedirectedLines(answered + "0\r");
   texts.push_back(line + "*Break*");
-  ASSERT_TRUE(WaitUntil([&] { return CountRows(pane.Screen(), live) == 1; }))
-      << "the live row once:\n" << Show(pane.Screen());
+  ASSERT_TRUE(WaitUntil([&] { return Places(pane.Screen(), live).size() == 1; }))
+      << "the live rows once:\n" << Show(pane.Screen());
   const Rows rows = pane.Screen();
-  std::size_t at = 0;
-  while (rows[at] != live) ++at;
-  const std::pair<int, int> cursor = pane.Cursor();
-  const int cells = CellsOfRow(in_pause ? kPauseText : line);
-  EXPECT_EQ(cursor, std::make_pair(cells < width ? cells + 1 : width, static_cast<int>(at) + 1))
+  const std::size_t at = Places(rows, live).front();
+  EXPECT_EQ(CountRows(rows, live.front()), 1) << "the live row once:\n" << Show(rows);
+  // The cursor stands after the text's last cell (the prompt's blank
+  // included), on the next row after a full one.
+  const int cells = CellsOfRow(live_text);
+  EXPECT_EQ(pane.Cursor(), std::make_pair(cells % line_width + 1,
+                                          static_cast<int>(at) + cells / line_width + 1))
       << Show(rows);
-  for (std::size_t row = at + 1; row < rows.size(); ++row) {
-    EXPECT_EQ(rows[row], "") << "below the live row:\n" << Show(rows);
+  for (std::size_t row = at + live.size(); row < rows.size(); ++row) {
+    EXPECT_EQ(rows[row], "") << "below the live rows:\n" << Show(rows);
   }
   for (std::size_t row = 0; row < at; ++row) {
     if (rows[row].empty()) continue;
@@ -160,18 +183,39 @@ inline std::vector<Session> GeometriesSeenToBreak() {
   };
 }
 
+// A line longer than the narrower window: the terminal cuts its rows or
+// wraps them anew, and the line is drawn again wrapped at the new width.
+inline std::vector<Session> LongLineResizes() {
+  const std::string ones(70, '1');
+  return {
+      {"narrower than the line", 80, 25,
+       {Type(ones), Sleep(300), Resize(40, 10), Sleep(400), Type("5")}},
+      {"narrower than the line, then wider", 80, 25,
+       {Type(ones.substr(0, 50)), Sleep(300), Resize(30, 12), Sleep(400), Resize(80, 25)}},
+      {"shrunk to 20x5 and grown back", 80, 25,
+       {Type(ones), Sleep(300), Resize(20, 5), Sleep(400), Resize(80, 25)}},
+  };
+}
+
+// How long the line typed before a drag is: a few digits, or long enough to
+// take two or three rows of the narrower windows.
+enum class LineLength { kShort, kLong };
+
 // A seeded random drag of 10 to 30 resizes, 20 to 60 ms apart, at one of
 // four moments (by the seed): while typing (a digit after some resizes),
 // while output is written (a number answered as the drag begins), in the
-// error pause and right after the start.
-inline Session DragSession(int seed) {
+// error pause and right after the start (not with a long line: there is
+// none yet).
+inline Session DragSession(int seed, LineLength length = LineLength::kShort) {
   std::mt19937 random(static_cast<unsigned>(seed));
   const auto pick = [&random](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
   enum Moment { kTyping, kOutput, kPause, kStart };
-  const auto moment = static_cast<Moment>(seed % 4);
-  Session session{"seed " + std::to_string(seed), pick(30, 100), pick(8, 30), {}};
+  const bool long_line = length == LineLength::kLong;
+  const auto moment = static_cast<Moment>(seed % (long_line ? 3 : 4));
+  Session session{"seed " + std::to_string(seed) + (long_line ? ", a long line" : ""),
+                  pick(30, 100), pick(8, 30), {}};
   if (moment != kStart) {
     // Numbers of the digits 1 to 5; the line typed during the drag has
     // digits 6 to 9 only.
@@ -182,7 +226,8 @@ inline Session DragSession(int seed) {
       session.actions.push_back(Enter());
     }
     session.actions.push_back(Sleep(300));
-    session.actions.push_back(Type(std::string(static_cast<std::size_t>(pick(0, 4)), '7')));
+    const int sevens = long_line ? pick(30, 70) : pick(0, 4);
+    session.actions.push_back(Type(std::string(static_cast<std::size_t>(sevens), '7')));
   }
   if (moment == kOutput) {
     session.actions.push_back(Type("3"));

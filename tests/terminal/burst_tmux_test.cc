@@ -1,7 +1,7 @@
 // Bursts of events in a tmux pane: window drags while a line is typed,
 // while output is written, in the error pause and right after the start,
-// and single resizes in the geometries seen to break (tmux wraps its rows
-// anew at each size).
+// single resizes in the geometries seen to break and of lines longer than
+// the narrower window (tmux wraps its rows anew at each size).
 #include <gtest/gtest.h>
 
 #include "program/tmux_server.h"
@@ -21,6 +21,23 @@ TEST_F(BurstTest, OneResizeInGeometriesSeenToBreak) {
   for (const Session& session : GeometriesSeenToBreak()) CheckSession(session, Host::kTmux);
 }
 
+TEST_F(BurstTest, LongLinesNarrowedAndWidened) {
+  for (const Session& session : LongLineResizes()) CheckSession(session, Host::kTmux);
+}
+
+// The first resize narrows a line on three rows, and the cursor's column
+// fits both ways of resizing (rows kept and cut, or wrapped anew): the way
+// of this terminal is not known yet, so the line is drawn again from the
+// lower of the two places, and the first rows of the line as tmux (or GNU
+// screen) wrapped them stay above it. Left disabled until the program can
+// tell the two ways apart here.
+TEST_F(BurstTest, DISABLED_ALineOnThreeRowsNarrowedFirst) {
+  CheckSession({"on three rows, narrower and lower", 40, 12,
+                {Type("5"), Enter(), Sleep(300), Type(std::string(86, '1')), Sleep(300),
+                 Resize(30, 8)}},
+               Host::kTmux);
+}
+
 class DragTest : public BurstTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DragTest, TheLineIsShownOnceWholeWithTheRowsAboveIntact) {
@@ -28,6 +45,14 @@ TEST_P(DragTest, TheLineIsShownOnceWholeWithTheRowsAboveIntact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DragTest, ::testing::Range(1, 17));
+
+class LongLineDragTest : public DragTest {};
+
+TEST_P(LongLineDragTest, TheLineIsShownOnceWholeWithTheRowsAboveIntact) {
+  CheckSession(DragSession(GetParam(), LineLength::kLong), Host::kTmux);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LongLineDragTest, ::testing::Range(1, 10));
 
 }  // namespace
 }  // namespace classno::testing
