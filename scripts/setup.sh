@@ -8,7 +8,8 @@ set -euo pipefail
 
 packages=(cmake make g++)
 if [ "${1:-run}" = test ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev tmux)
+  # The terminal tests run the program in tmux, and in GNU screen inside it.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev tmux screen)
   # groff renders the manual page; cpack's Debian package takes its library
   # dependencies from dpkg-shlibdeps (dpkg-dev), which it feeds with file.
   packages+=(groff-base dpkg-dev file)
