@@ -1,8 +1,10 @@
 // Bursts of events in terminals run inside a tmux pane that is dragged:
-// GNU screen, which keeps a grid of its own and resizes it its own way
-// (rows cut, not wrapped anew), and `script`, which hands each new size on
-// to its own pseudo-terminal a moment later. The same sessions and the same
-// check as in the pane itself.
+// GNU screen, which keeps a grid and a scrollback of its own (it wraps rows
+// anew at a narrower width, moves rows into its scrollback when the window
+// gets lower and back out when it gets taller, and does not report its
+// size), and `script`, which hands each new size on to its own
+// pseudo-terminal a moment later. The same sessions and the same check as
+// in the pane itself.
 #include <string>
 #include <tuple>
 
@@ -13,20 +15,8 @@
 namespace classno::testing {
 namespace {
 
-std::string NameOf(Host host) {
-  switch (host) {
-    case Host::kTmux:
-      return "Tmux";
-    case Host::kScreen:
-      return "Screen";
-    case Host::kScript:
-      return "Script";
-  }
-  return "";
-}
-
 void SkipUnlessInstalled(Host host) {
-  if (!HostInstalled(host)) GTEST_SKIP() << NameOf(host) << " (or tmux) is not installed";
+  if (!HostInstalled(host)) GTEST_SKIP() << HostName(host) << " (or tmux) is not installed";
 }
 
 class HostBurstTest : public ::testing::TestWithParam<Host> {
@@ -43,7 +33,7 @@ TEST_P(HostBurstTest, LongLinesNarrowedAndWidened) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, HostBurstTest, ::testing::Values(Host::kScreen, Host::kScript),
-                         [](const auto& test) { return NameOf(test.param); });
+                         [](const auto& test) { return HostName(test.param); });
 
 // A host, a seed and the length of the line.
 class HostDragTest : public ::testing::TestWithParam<std::tuple<Host, int, LineLength>> {
@@ -58,7 +48,7 @@ TEST_P(HostDragTest, TheLineIsShownOnceWholeWithTheRowsAboveIntact) {
 
 std::string DragName(const ::testing::TestParamInfo<HostDragTest::ParamType>& test) {
   const auto [host, seed, length] = test.param;
-  return NameOf(host) + (length == LineLength::kLong ? "_Long_" : "_") + std::to_string(seed);
+  return HostName(host) + (length == LineLength::kLong ? "_Long_" : "_") + std::to_string(seed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, HostDragTest,

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -200,6 +201,9 @@ inline std::vector<Session> LongLineResizes() {
 // How long the line typed before a drag is: a few digits, or long enough to
 // take two or three rows of the narrower windows.
 enum class LineLength { kShort, kLong };
+inline void PrintTo(LineLength length, std::ostream* out) {
+  *out << (length == LineLength::kLong ? "long line" : "short line");
+}
 
 // A seeded random drag of 10 to 30 resizes, 20 to 60 ms apart, at one of
 // four moments (by the seed): while typing (a digit after some resizes),

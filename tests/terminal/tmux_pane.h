@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -115,6 +116,20 @@ inline std::string Show(const Rows& rows) {
 // through and hands each new size on to its own pseudo-terminal). Whatever
 // the host, the pane shows what the program's terminal shows.
 enum class Host { kTmux, kScreen, kScript };
+
+inline std::string HostName(Host host) {
+  switch (host) {
+    case Host::kTmux:
+      return "Tmux";
+    case Host::kScreen:
+      return "Screen";
+    case Host::kScript:
+      return "Script";
+  }
+  return "";
+}
+// For the names of parametrized tests' cases.
+inline void PrintTo(Host host, std::ostream* out) { *out << HostName(host); }
 
 // Whether the host is installed (tmux always is where the pane runs).
 inline bool HostInstalled(Host host) {
