@@ -14,7 +14,7 @@ namespace {
 
 std::unique_ptr<OutputSink> SinkFor(const ConsoleDevices& devices) {
   if (devices.output_redirected || devices.screen == nullptr) {
-    return std::make_unique<StreamSink>(*devices.output, devices.screen);
+    return std::make_unique<StreamSink>(*devices.output, devices.screen, devices.input_echoed);
   }
   return std::make_unique<ScreenSink>(*devices.screen, !devices.input_redirected);
 }

@@ -81,6 +81,12 @@ void StreamSink::LeaveOnFreshRow() {
 }
 
 void StreamSink::FinishTypedLine(Text line) {
+  if (input_echoed_) {
+    // The line and its end stand on the terminal already.
+    held_lead_ = 0;
+    column_ = 1;
+    return;
+  }
   for (const char byte : line) WriteByte(static_cast<std::uint8_t>(byte));
   EndText();
   EndLine();

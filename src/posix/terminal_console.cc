@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "posix/control_sequences.h"
@@ -22,10 +23,15 @@ bool SizesAgree(WindowSize reported, WindowSize told) {
 
 }  // namespace
 
+bool TerminalConsole::DumbTerminal(const char* term) {
+  return term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
+}
+
 std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
   const bool input_tty = ::isatty(STDIN_FILENO) == 1;
   const bool output_tty = ::isatty(STDOUT_FILENO) == 1;
   if (!input_tty && !output_tty) return nullptr;
+  if (DumbTerminal(std::getenv("TERM"))) return nullptr;
   auto terminal = std::make_unique<PosixTerminal>(input_tty ? STDIN_FILENO : STDOUT_FILENO);
   if (!terminal->Ok()) return nullptr;
   PosixTerminal* device = terminal.get();
