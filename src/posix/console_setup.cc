@@ -174,7 +174,6 @@ std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& chang
   const int columns = size.columns > 0 ? size.columns : Screen::kLineWidth;
   start.width = Screen::WidthFor(columns);
   start.height = std::max(rows, Screen::kMinHeight);
-  start.position_reported = scan.reported;
   if (scan.reported) {
     start.row = std::clamp(scan.row, 1, start.height);
     start.column = std::clamp(scan.column, 1, start.width + 1);

@@ -36,7 +36,6 @@ struct ConsoleStart {
   // The start position, inside the grid (column W + 1: the row is full).
   int row = 1;
   int column = 1;
-  bool position_reported = false;  // the terminal answered the position request
   // Bytes typed before the first prompt that came mixed with the replies;
   // they are the first keys (a RETURN typed while the terminal still turned
   // CR into LF is a CR again).
