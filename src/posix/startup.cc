@@ -226,6 +226,27 @@ int RunToEnding(const std::function<void(Console&)>& main_loop, Console& console
   return ending.NormalEnd();
 }
 
+// What the console works on: the terminal's screen and keys, or the
+// redirected streams (`output`, `redirected_keys`).
+ConsoleDevices Devices(const ConsoleParts& parts, ByteOutput& output,
+                       RedirectedKeySource& redirected_keys) {
+  TerminalConsole* const terminal = parts.terminal.get();
+  ConsoleDevices devices{&output, parts.input_redirected ? &redirected_keys : terminal->Keys(),
+                         terminal != nullptr ? terminal->GetScreen() : nullptr,
+                         parts.input_redirected, parts.output_redirected, {},
+                         parts.dumb_terminal && TerminalEchoes(STDIN_FILENO)};
+  if (terminal != nullptr) {
+    // Before every wait for a key: what is queued for standard output goes
+    // out (a prompt there must be seen before its answer is awaited) and the
+    // terminal session acts on what arrived and is drawn.
+    devices.refresh = [terminal, &output] {
+      output.Flush();
+      terminal->Refresh();
+    };
+  }
+  return devices;
+}
+
 // StartUp but for memory that runs out before the ending is ready.
 int RunConsole(const std::function<void(Console&)>& main_loop,
                const StreamConverters& converters) {
@@ -256,20 +277,7 @@ int RunConsole(const std::function<void(Console&)>& main_loop,
   ByteOutput& output = streams.Output();
   RedirectedKeySource redirected_keys(streams.Input());
 
-  ConsoleDevices devices{&output, parts.input_redirected ? &redirected_keys : terminal->Keys(),
-                         terminal != nullptr ? terminal->GetScreen() : nullptr,
-                         parts.input_redirected, parts.output_redirected, {},
-                         parts.dumb_terminal && TerminalEchoes(STDIN_FILENO)};
-  if (terminal != nullptr) {
-    // Before every wait for a key: what is queued for standard output goes
-    // out (a prompt there must be seen before its answer is awaited) and the
-    // terminal session acts on what arrived and is drawn.
-    devices.refresh = [terminal, &output] {
-      output.Flush();
-      terminal->Refresh();
-    };
-  }
-  Console console(std::move(devices));
+  Console console(Devices(parts, output, redirected_keys));
   std::function<void()> restore;
   if (terminal != nullptr) restore = [terminal] { RestoreTerminal(*terminal); };
   Ending ending(EndingDevices{&console, ErrorStream(terminal, converters),
