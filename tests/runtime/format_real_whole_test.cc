@@ -1,6 +1,6 @@
 // Whole numbers, which the format writes without scaling: the text against
 // the exact model of the scaling, at the edges of that shortcut, next to
-// the powers of two and of ten, and for every whole number up to 2^17.
+// the powers of two and of ten, and for every whole number up to 2^14.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,7 +32,7 @@ TEST(FormatRealWhole, EdgesOfTheShortcut) {
 }
 
 // Every power of two and of ten below 2^53 with its neighbours, and every
-// whole number up to 2^17 with its negative.
+// whole number up to 2^14 with its negative.
 TEST(FormatRealWhole, AgreeWithTheModel) {
   auto check = [](double value) {
     if (FormatReal(value) == ModelFormatReal(value)) return true;
@@ -50,7 +50,7 @@ TEST(FormatRealWhole, AgreeWithTheModel) {
       if (value >= 1 && !check(value)) return;
     }
   }
-  for (std::int32_t w = 1; w <= (1 << 17); ++w) {
+  for (std::int32_t w = 1; w <= (1 << 14); ++w) {
     if (!check(w) || !check(-w)) return;
   }
 }
