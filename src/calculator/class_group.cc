@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <numbers>
 #include <utility>
@@ -34,11 +35,21 @@ struct OddPrime {
   double factor[3];       // (1 - chi/p)^-1 for chi = -1, 0, 1
 };
 
+constexpr int SumOfOddPrimes(int bound) {
+  int sum = 0;
+  for (int p = 3; p < bound; p += 2) {
+    bool prime = true;
+    for (int q = 3; q * q <= p; q += 2) prime = prime && p % q != 0;
+    sum += prime ? p : 0;
+  }
+  return sum;
+}
+
 struct Tables {
   std::array<OddPrime, kOddPrimeCount> primes{};
-  // Two bits an entry, 32 to a word; row p, entry r (0 <= r < p): 1 + (-n/p)
-  // for n = r mod p, the index into the row's factors.
-  std::array<std::uint64_t, (kPrimeBound * kOddPrimeCount / 2) / 32 + 1> characters{};
+  // Row p, entry r (0 <= r < p): 1 + (-n/p) for n = r mod p, the index
+  // into the row's factors.
+  std::array<std::uint8_t, SumOfOddPrimes(kPrimeBound)> characters{};
 };
 
 constexpr Tables MakeTables() {
@@ -46,18 +57,15 @@ constexpr Tables MakeTables() {
   std::array<bool, kPrimeBound> composite{};
   int count = 0;
   std::uint32_t row = 0;
-  const auto set = [&tables](std::uint32_t entry, std::uint64_t code) {
-    tables.characters[entry / 32] |= code << (2 * (entry % 32));
-  };
   for (std::uint32_t p = 3; p < kPrimeBound; p += 2) {
     if (composite[p]) continue;
     for (std::uint32_t m = p * p; m < kPrimeBound; m += 2 * p) composite[m] = true;
     const double q = p;
     tables.primes[count] = {UINT64_MAX / p + 1, p, row, {q / (q + 1), 1, q / (q - 1)}};
-    // -1 everywhere but at 0 (code 1) and at the r with -r a square (code 2,
-    // set over the code 0).
-    set(row, 1);
-    for (std::uint32_t x = 1; x <= p / 2; ++x) set(row + p - x * x % p, 2);
+    // -1 (code 0) everywhere but at 0 (code 1) and at the r with -r a
+    // square (code 2).
+    tables.characters[row] = 1;
+    for (std::uint32_t x = 1; x <= p / 2; ++x) tables.characters[row + p - x * x % p] = 2;
     row += p;
     ++count;
   }
@@ -65,16 +73,13 @@ constexpr Tables MakeTables() {
 }
 
 constexpr Tables kTables = MakeTables();
-static_assert(kTables.primes[kOddPrimeCount - 1].row + kTables.primes[kOddPrimeCount - 1].p <=
-              32 * kTables.characters.size());
 
 // 1 + (-n/p) for the odd prime p, from n mod p by Lemire's remainder by
 // multiplication (exact for every n < 2^32).
 int CharacterCode(std::uint32_t n, const OddPrime& prime) {
   const std::uint64_t low = prime.inverse * n;
   const auto r = static_cast<std::uint32_t>((static_cast<unsigned __int128>(low) * prime.p) >> 64);
-  const std::uint32_t entry = prime.row + r;
-  return static_cast<int>((kTables.characters[entry / 32] >> (2 * (entry % 32))) & 3);
+  return kTables.characters[prime.row + r];
 }
 
 // --- The Euler product ------------------------------------------------------------
@@ -94,26 +99,25 @@ EulerProduct EulerPass(std::int32_t n) {
   const int n8 = n % 8;
   const int chi2 = n8 == 7 ? 1 : n8 == 3 ? -1 : 0;
   const auto un = static_cast<std::uint32_t>(n);
-  std::array<std::uint8_t, kOddPrimeCount> code;
+  const auto factor = [un](int i) {
+    const OddPrime& prime = kTables.primes[static_cast<std::size_t>(i)];
+    return prime.factor[CharacterCode(un, prime)];
+  };
   // Four products side by side, so that none waits for another.
-  double product[4] = {2.0 / (2 - chi2), 1, 1, 1};
+  double p0 = 2.0 / (2 - chi2), p1 = 1, p2 = 1, p3 = 1;
   int i = 0;
   for (; i + 4 <= kOddPrimeCount; i += 4) {
-    for (int k = 0; k < 4; ++k) {
-      const OddPrime& prime = kTables.primes[i + k];
-      code[i + k] = static_cast<std::uint8_t>(CharacterCode(un, prime));
-      product[k] *= prime.factor[code[i + k]];
-    }
+    p0 *= factor(i);
+    p1 *= factor(i + 1);
+    p2 *= factor(i + 2);
+    p3 *= factor(i + 3);
   }
-  for (; i < kOddPrimeCount; ++i) {
-    const OddPrime& prime = kTables.primes[i];
-    code[i] = static_cast<std::uint8_t>(CharacterCode(un, prime));
-    product[0] *= prime.factor[code[i]];
-  }
-  pass.l = (product[0] * product[1]) * (product[2] * product[3]);
+  for (; i < kOddPrimeCount; ++i) p0 *= factor(i);
+  pass.l = (p0 * p1) * (p2 * p3);
   if (chi2 == 1) pass.split[pass.split_count++] = 2;
   for (i = 0; i < kOddPrimeCount && pass.split_count < kMaxSplitPrimes; ++i) {
-    if (code[i] == 2) pass.split[pass.split_count++] = static_cast<std::int32_t>(kTables.primes[i].p);
+    const OddPrime& prime = kTables.primes[static_cast<std::size_t>(i)];
+    if (CharacterCode(un, prime) == 2) pass.split[pass.split_count++] = static_cast<std::int32_t>(prime.p);
   }
   return pass;
 }
