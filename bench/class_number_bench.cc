@@ -184,17 +184,22 @@ const bool kRegistered = [] {
   return true;
 }();
 
-// The first query of a new calculator, against the ones that follow above:
-// nothing is set up on the first call.
-void BM_FirstQuery(benchmark::State& state) {
+// The first query of a new calculator against a later one of the same
+// calculator, both with the timer stopped around the rest: nothing is set
+// up on the first call.
+template <bool kFresh>
+void BM_QueryOfCalculator(benchmark::State& state) {
+  auto setup = std::make_unique<Setup>(static_cast<Real>(state.range(0)));
+  setup->Query();
   for (auto _ : state) {
     state.PauseTiming();
-    auto setup = std::make_unique<Setup>(static_cast<Real>(state.range(0)));
+    if (kFresh) setup = std::make_unique<Setup>(static_cast<Real>(state.range(0)));
     state.ResumeTiming();
     setup->Query();
   }
 }
-BENCHMARK(BM_FirstQuery)->Arg(999983)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryOfCalculator<true>)->Name("FirstQuery")->Arg(999983)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryOfCalculator<false>)->Name("LaterQuery")->Arg(999983)->Unit(benchmark::kMicrosecond);
 
 // Start-up: the prime table and its count line.
 void BM_BuildPrimeTable(benchmark::State& state) {
