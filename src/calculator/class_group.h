@@ -10,9 +10,9 @@
 // prime forms of the split primes. When that leaves no e or several, the
 // search says so and the caller answers otherwise.
 //
-// Integers only: every a, b, c met here is below 2^31 in size and every
-// product below 2^63, so 64-bit arithmetic is exact. Nothing is set up at
-// run time; the tables are compiled in.
+// Integers only: for n <= 1,000,000 every a, b, c met here is below 2^31
+// in size and every product below 2^63, so 64-bit arithmetic is exact.
+// Nothing is set up at run time; the tables (17 KB) are compiled in.
 #ifndef CLASSNO_CALCULATOR_CLASS_GROUP_H_
 #define CLASSNO_CALCULATOR_CLASS_GROUP_H_
 
@@ -30,9 +30,10 @@ struct QuadraticForm {
 // or a = c. Requires: f positive definite (a > 0, b^2 - 4ac < 0).
 QuadraticForm Reduce(QuadraticForm f);
 // The reduced form of the class of f * g (Gauss composition).
-// Requires: f and g primitive, of the same negative discriminant.
+// Requires: f and g primitive and reduced, of the same discriminant -n,
+// 3 <= n <= 1,000,000.
 QuadraticForm Compose(const QuadraticForm& f, const QuadraticForm& g);
-// The reduced form of the class of f^e. Requires: f primitive, reduced, e >= 0.
+// The reduced form of the class of f^e. Requires: e >= 0, f as for Compose.
 QuadraticForm Power(const QuadraticForm& f, std::int64_t e);
 // The reduced unit form of discriminant -n: (1, 0, n/4) or (1, 1, (n+1)/4).
 QuadraticForm UnitForm(std::int32_t n);
@@ -51,16 +52,16 @@ inline constexpr int kEulerPrimeBound = 400;
 
 // The estimate of h' = h(-n) / 2^(t-1) from the class number formula,
 // sqrt(n) L(1, chi) / (pi 2^(t-1)) with L(1, chi) as the Euler product over
-// the primes below kEulerPrimeBound. Requires: 5 <= n <= 1,000,000, -n a fundamental
-// discriminant with t prime divisors.
+// the primes below kEulerPrimeBound. Requires: 5 <= n <= 1,000,000, -n a
+// fundamental discriminant with t prime divisors.
 double SquaresOrderEstimate(std::int32_t n, int t);
 
 // The half-width d of the window around the estimate, on a log scale: h'
 // is searched in [estimate e^-d, estimate e^d].
 //
-// Measured, not proven: over all 303,968 fundamental discriminants -n with
-// n <= 1,000,000, the largest |log(h' / estimate)| is 0.07186 (at n =
-// 880,147), and d is 1.67 times that. The check of every such n against
+// Measured, not proven: over all 303,966 fundamental discriminants -n with
+// 5 <= n <= 1,000,000, the largest |log(h' / estimate)| is 0.07186 (at
+// n = 880,147), and d is 1.67 times that. The check of every such n against
 // the count of reduced forms confirms the window for them; for larger n
 // nothing is claimed.
 inline constexpr double kClassGroupWindow = 0.12;
