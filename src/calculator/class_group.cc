@@ -191,8 +191,7 @@ QuadraticForm SquaredPrimeForm(std::int32_t n, std::int32_t p) {
     const std::int32_t b = (s - n) % 2 == 0 ? s : p - s;
     f = {p, b, (Int{b} * b + n) / (4 * Int{p})};
   }
-  f = Reduce(f);
-  return Compose(f, f);
+  return Square(Reduce(f));
 }
 
 // --- Baby steps, giant steps --------------------------------------------------------
@@ -241,7 +240,7 @@ Orders SearchOrders(const QuadraticForm& g, Int low, Int high, std::int32_t n) {
   for (Int j = 1; j <= m + 1; ++j) {
     // An order of m + 1 or less: g^0 ... g^m would not be distinct.
     if (IsUnit(baby[j])) return MultiplesIn(j, low, high);
-    if (j <= m) baby[j + 1] = Compose(baby[j], g);
+    if (j <= m) baby[j + 1] = j == 1 ? Square(g) : Compose(baby[j], g);
   }
   // g^0 ... g^(m+1) are distinct, so a giant step g^c meets at most one
   // baby step g^j (e = c - j) and one inverse g^-j (e = c + j).
@@ -335,6 +334,22 @@ QuadraticForm Compose(const QuadraticForm& f, const QuadraticForm& g) {
   return Reduce({a3, b3, c3});
 }
 
+// f * f by the composition above with f1 = f2: y1 = 0, d = a, s = b.
+QuadraticForm Square(const QuadraticForm& f) {
+  Int x2 = 0;
+  Int d1 = f.a;
+  if (f.b % f.a != 0) {
+    const Bezout e = HalfExtendedGcd(f.b < 0 ? -f.b : f.b, f.a);
+    d1 = e.g;
+    x2 = f.b < 0 ? -e.u : e.u;
+  }
+  const Int v = f.a / d1;
+  const Int r = NonNegativeMod(-x2 * f.c, v);
+  const Int b3 = f.b + 2 * v * r;
+  const Int c3 = (f.c * d1 + r * (f.b + v * r)) / v;
+  return Reduce({v * v, b3, c3});
+}
+
 QuadraticForm Power(const QuadraticForm& f, std::int64_t e) {
   if (e == 0) {
     // The unit form of the discriminant of f.
@@ -345,7 +360,7 @@ QuadraticForm Power(const QuadraticForm& f, std::int64_t e) {
   auto bit = static_cast<int>(std::bit_width(static_cast<std::uint64_t>(e))) - 1;
   QuadraticForm result = f;
   while (--bit >= 0) {
-    result = Compose(result, result);
+    result = Square(result);
     if (((e >> bit) & 1) != 0) result = Compose(result, f);
   }
   return result;

@@ -33,6 +33,8 @@ QuadraticForm Reduce(QuadraticForm f);
 // Requires: f and g primitive and reduced, of the same discriminant -n,
 // 3 <= n <= 1,000,000.
 QuadraticForm Compose(const QuadraticForm& f, const QuadraticForm& g);
+// Compose(f, f), with the steps that a square makes trivial left out.
+QuadraticForm Square(const QuadraticForm& f);
 // The reduced form of the class of f^e. Requires: e >= 0, f as for Compose.
 QuadraticForm Power(const QuadraticForm& f, std::int64_t e);
 // The reduced unit form of discriminant -n: (1, 0, n/4) or (1, 1, (n+1)/4).

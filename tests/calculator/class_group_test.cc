@@ -78,7 +78,8 @@ TEST(ClassGroupForms, ReduceUndoesSubstitutions) {
 
 // Composition makes the reduced forms a group of order h: the unit form is
 // its identity, (a, -b, c) the inverse of (a, b, c), it is commutative and
-// associative, it stays among the reduced forms, and f^h = 1.
+// associative, it stays among the reduced forms, and f^h = 1; squaring is
+// composing with itself.
 TEST(ClassGroupForms, CompositionIsTheClassGroup) {
   std::mt19937_64 random(1798);
   for (const std::int64_t n : {3, 4, 20, 23, 56, 71, 84, 3299, 3896, 119191, 999983, 999988}) {
@@ -95,6 +96,7 @@ TEST(ClassGroupForms, CompositionIsTheClassGroup) {
       ASSERT_EQ(Compose(f, unit), f) << n;
       ASSERT_EQ(Compose(f, Reduce({f.a, -f.b, f.c})), unit) << n;
       ASSERT_EQ(fg, Compose(g, f)) << n;
+      ASSERT_EQ(Square(f), Compose(f, f)) << n;
       ASSERT_EQ(Compose(fg, k), Compose(f, Compose(g, k))) << n;
       ASSERT_EQ(Power(f, h), unit) << n;
     }
