@@ -64,6 +64,13 @@ void StreamSink::EndText() {
   Put(&single, 1);
 }
 
+void StreamSink::WriteText(Text text) {
+  EndText();
+  // Bytes written one by one would go out the same: a lead byte with the
+  // byte after it, and one that ends the text alone.
+  if (!text.empty()) Put(text.data(), static_cast<int>(text.size()));
+}
+
 void StreamSink::EndLine() {
   output_.Write(kLineEndBytes);
   column_ = 1;

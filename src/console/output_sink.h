@@ -27,6 +27,11 @@ class OutputSink {
   // The text is complete: a double-byte character never spans two texts, so
   // a lead byte still waiting is written alone.
   virtual void EndText() = 0;
+  // A whole text: its bytes one by one, then EndText.
+  virtual void WriteText(Text text) {
+    for (const char byte : text) WriteByte(static_cast<std::uint8_t>(byte));
+    EndText();
+  }
   virtual void EndLine() = 0;
   virtual void Bell() = 0;
   // The output column (1 for an empty line; past the width for a full one)
@@ -89,6 +94,8 @@ class StreamSink : public OutputSink {
 
   void WriteByte(std::uint8_t byte) override;
   void EndText() override;
+  // The text's bytes go to the stream as they stand, in one write.
+  void WriteText(Text text) override;
   void EndLine() override;
   void Bell() override;
   int Column() const override { return column_; }
