@@ -2,14 +2,17 @@
 // in a tmux pane under bash or dash, started by a wrapper script (so the
 // wrapper is the job's leader and the shell knows nothing of the program),
 // or as the last command of a pipeline. A stop or an ending of the whole job
-// reaches the wrapper and the program together; whichever reacts first, the
-// shell's message, its next prompt and what is typed there must stay on
-// rows of their own, and the terminal's modes must come back as they were.
+// reaches the wrapper and the program together, and which of the shell and
+// the program writes first is a race. Either way nothing the shell writes is
+// written over, its next prompt and what is typed there stand on a row of
+// their own, and the terminal's modes come back as they were. When the
+// program gives the terminal back first, the shell's message has a row of its
+// own too, below the program's rows as they were drawn; a shell that writes
+// first writes where the program's cursor stood.
 //
-// Which of the two writes first is a race. The tests decide it: the shell is
-// held (SIGSTOP) until the program has given the terminal back, or the
-// signal reaches the wrapper first and the program only once the shell shows
-// its prompt again.
+// The tests decide the race: the shell is held (SIGSTOP) until the program
+// has given the terminal back, or the signal reaches the wrapper first and
+// the program only once the shell shows its prompt again.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -275,8 +278,7 @@ TEST_F(JobControlInTerminal, WholeJobStoppedOrEndedThroughAWrapperScript) {
     pane.Command(command);
     ASSERT_TRUE(WaitUntil([&] { return !ReadFile(pane.Path("after")).empty(); }))
         << Show(pane.Screen());
-    // The terminal's modes as they were before the program, and nothing
-    // typed at the shell echoed twice.
+    // The terminal's modes as they were before the program.
     EXPECT_EQ(ReadFile(pane.Path("after")), modes_before);
     if (!stop) {
       ASSERT_TRUE(pane.WaitForPrompt()) << Show(pane.Screen());
@@ -287,7 +289,8 @@ TEST_F(JobControlInTerminal, WholeJobStoppedOrEndedThroughAWrapperScript) {
     // (A shell that writes first writes from the program's cursor on.)
     ASSERT_GE(command_row, c.first == First::kProgram ? below_line : line_row) << Show(rows);
     if (!stop) {
-      // The next prompt on a row of its own below the command, nothing else.
+      // The next prompt on a row of its own below the command, nothing else
+      // (the command was not echoed twice, by the terminal and the shell).
       EXPECT_EQ(rows[command_row + 1], kPrompt) << Show(rows);
       for (std::size_t i = command_row + 2; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i], "") << Show(rows);
@@ -321,13 +324,14 @@ TEST_F(JobControlInTerminal, WholeJobStoppedOrEndedThroughAWrapperScript) {
     if (!stop) continue;
 
     // Taken over again: the line is drawn once more on a fresh row below the
-    // shell's, with the cursor where it stood in it.
+    // job the shell names as it continues it, with the cursor where it stood.
     std::size_t again = 0;
     ASSERT_TRUE(WaitUntil([&] { return (again = LineShownAt(pane, *c.line)) < kHeight; }))
         << Show(pane.Screen());
     rows = pane.Screen();
-    EXPECT_GT(again, command_row) << Show(rows);
     EXPECT_EQ(rows[command_row], std::string(kPrompt) + " " + command) << Show(rows);
+    EXPECT_EQ(rows[command_row + 1], "./wrapper") << Show(rows);
+    EXPECT_EQ(again, command_row + 2) << Show(rows);
     // ESC empties the line; 0 ends the program.
     pane.Keys({"Escape"});
     ASSERT_TRUE(pane.WaitForProgramPrompt()) << Show(pane.Screen());
