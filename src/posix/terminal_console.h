@@ -25,8 +25,9 @@
 //   - Restore() gives the terminal back (ConsoleRestore) after drawing what
 //     the model still holds, with the cursor hidden until the restoration
 //     shows it (nothing is drawn once the shell has taken the terminal
-//     back: the program is no longer in the foreground); it runs once (later calls and the destructor do nothing
-//     more), and after it Refresh does nothing.
+//     back: the program is no longer in the foreground); it runs once
+//     (later calls and the destructor do nothing more), and after it
+//     Refresh does nothing.
 //   - Signals() is the SignalMonitor whose pipe the key wait polls; more
 //     signals can be watched there.
 //   - Suspend() / Resume() give the terminal back for a while (a job-control

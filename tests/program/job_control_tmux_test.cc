@@ -195,7 +195,9 @@ std::size_t LastRow(const Rows& rows, const std::string& text) {
 
 std::string Show(const Rows& rows) {
   std::string text;
-  for (std::size_t i = 0; i < rows.size(); ++i) text += std::to_string(i + 1) + "|" + rows[i] + "\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    text += std::to_string(i + 1) + "|" + rows[i] + "\n";
+  }
   return text;
 }
 
