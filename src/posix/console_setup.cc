@@ -215,10 +215,18 @@ int FreshRow(const Screen& screen) {
 }
 
 void ConsoleRestore(Terminal& terminal, RestoreStack& changes, const Screen& screen,
-                    const Renderer& renderer) {
+                    const Renderer& renderer, bool in_foreground) {
   // Gathered without allocating: memory may have run out.
   FixedBytes<64> leave;
-  if (renderer.Drawn()) {
+  if (!in_foreground) {
+    // The cursor is the shell's now: it stays where the shell put it.
+    if (renderer.Drawn()) {
+      leave.Append(ansi::kSaveCursor);
+      leave.Append(ansi::MoveTo(screen.Height(), 1));
+      leave.Append(ansi::kEraseLine);
+      leave.Append(ansi::kRestoreCursor);
+    }
+  } else if (renderer.Drawn()) {
     leave.Append(ansi::MoveTo(screen.Height(), 1));
     leave.Append(ansi::kEraseLine);
     leave.Append(ansi::MoveTo(FreshRow(screen), 1));

@@ -253,9 +253,14 @@ void TerminalConsole::GiveBack() {
   // The shell may have taken the terminal back already (a whole job stopped
   // or ended): touching it from the background must not stop the program.
   const BlockSignal no_background_stop(SIGTTOU);
-  screen_.SetCursorVisible(false);
-  if (!resize_pending_) renderer_.Refresh(screen_);
-  ConsoleRestore(*terminal_, *changes_, screen_, renderer_);
+  // Once the shell has the terminal, what it wrote stands where the model
+  // believes its own rows are: nothing more is drawn.
+  const bool in_foreground = terminal_->InForeground();
+  if (in_foreground) {
+    screen_.SetCursorVisible(false);
+    if (!resize_pending_) renderer_.Refresh(screen_);
+  }
+  ConsoleRestore(*terminal_, *changes_, screen_, renderer_, in_foreground);
 }
 
 void TerminalConsole::Restore() {

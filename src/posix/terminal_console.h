@@ -24,8 +24,10 @@
 //     it when the rows it keeps for the terminal fill up.
 //   - Restore() gives the terminal back (ConsoleRestore) after drawing what
 //     the model still holds, with the cursor hidden until the restoration
-//     shows it; it runs once (later calls and the destructor do nothing
-//     more), and after it Refresh does nothing.
+//     shows it (nothing is drawn once the shell has taken the terminal
+//     back: the program is no longer in the foreground); it runs once
+//     (later calls and the destructor do nothing more), and after it
+//     Refresh does nothing.
 //   - Signals() is the SignalMonitor whose pipe the key wait polls; more
 //     signals can be watched there.
 //   - Suspend() / Resume() give the terminal back for a while (a job-control

@@ -67,6 +67,36 @@ TEST_F(ConsoleRoundTest, RestoreClearsTheBottomRowAndPlacesTheCursor) {
   EXPECT_EQ(terminal_->Output().size(), size);
 }
 
+// The whole job ended: the shell took the terminal back and wrote its
+// message where the cursor stood, and its next prompt, before the program
+// gave the terminal back.
+TEST_F(ConsoleRoundTest, RestoreAfterTheShellTookTheTerminalBackLeavesItsCursor) {
+  vt_.Preset(25, "shell line");
+  std::unique_ptr<TerminalConsole> console = Open("\x1b[4;1R\x1b[?6c");
+  Screen& screen = *console->GetScreen();
+  Write(screen, "D=? 12");
+  screen.SetCursorVisible(true);
+  console->Refresh();
+  vt_.Feed(terminal_->TakeOutput());
+  vt_.Feed("Terminated" + ansi::MoveTo(5, 1) + "$ ");  // this screen takes no CR LF
+  Write(screen, "3");  // not drawn yet
+  terminal_->SetInForeground(false);
+  console->Restore();
+  vt_.Feed(terminal_->TakeOutput());
+  EXPECT_EQ(vt_.Row(4), "D=? 12Terminated");
+  EXPECT_EQ(vt_.Row(5), "$");
+  EXPECT_EQ(vt_.CursorRow(), 5);
+  EXPECT_EQ(vt_.CursorColumn(), 3);
+  // Everything else is given back as ever.
+  EXPECT_EQ(vt_.Row(25), "");
+  EXPECT_TRUE(vt_.CursorVisible());
+  EXPECT_EQ(vt_.CursorShape(), "0 q");
+  EXPECT_EQ(vt_.ScrollTop(), 1);
+  EXPECT_EQ(vt_.ScrollBottom(), 25);
+  EXPECT_FALSE(vt_.BracketedPaste());
+  EXPECT_EQ(terminal_->Log().back(), "restore");
+}
+
 TEST_F(ConsoleRoundTest, RestoreDrawsWhatTheModelStillHolds) {
   std::unique_ptr<TerminalConsole> console = Open("\x1b[2;5R\x1b[?6c");
   Write(*console->GetScreen(), "*Break*");
