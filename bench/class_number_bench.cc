@@ -1,8 +1,9 @@
 // The class number near 1,000,000 and its growth with N, side by side for
-// the same N: the series (ClassNumber, a whole query with its line), the
-// sum term by term (one Kronecker symbol per a below N/2), and, as a
-// second reference, the sum over a shorter range with multiplicativity.
-// Each N first checks that all three give the same class number.
+// the same N: the class group (ClassNumber, a whole query with its line),
+// the series with the same line, the sum term by term (one Kronecker symbol
+// per a below N/2), and, as a second reference, the sum over a shorter
+// range with multiplicativity. Each N first checks that all four give the
+// same class number.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "calculator/calculator.h"
 #include "console/console.h"
 #include "console/string_streams.h"
+#include "runtime/messages.h"
 
 namespace classno {
 namespace {
@@ -106,17 +108,29 @@ class Setup {
     }
     output_.Clear();
   }
-  // An empty text when the setup is sound and the three ways agree.
+  // An empty text when the setup is sound and the four ways agree.
   std::string Problem() {
     if (!accepted_) return "not a fundamental discriminant";
     const Real literal = calc_.ClassNumberSumLiteral();
     if (ShortenedSum().Of(calc_) != literal) return "the shortened sum differs";
-    Query();
+    SeriesQuery();
     if (calc_.H * (2 - calc_.Chi2) != literal) return "the series differs";
+    Query();
+    if (calc_.H * (2 - calc_.Chi2) != literal) return "the class group differs";
     return "";
   }
+  // The query as the program makes it: ClassNumber and its line.
   void Query() {
     calc_.ClassNumber();
+    output_.Clear();
+  }
+  // The same query with the series alone, rounded and printed the same way.
+  void SeriesQuery() {
+    calc_.SetUpChi2();
+    calc_.H = RealFloor(calc_.ClassNumberSeries() + 0.5);
+    console_.PrintText(kClassNumberLabel);
+    console_.PrintRealLine(calc_.H);
+    console_.PrintTextLine("");
     output_.Clear();
   }
   Calculator& Calc() { return calc_; }
@@ -128,7 +142,7 @@ class Setup {
   bool accepted_ = false;
 };
 
-enum class Way { kSeries, kTermByTerm, kShortened };
+enum class Way { kClassGroup, kSeries, kTermByTerm, kShortened };
 
 template <Way kWay>
 void BM_ClassNumber(benchmark::State& state) {
@@ -141,18 +155,22 @@ void BM_ClassNumber(benchmark::State& state) {
   ShortenedSum shortened;
   if (kWay == Way::kShortened) shortened.Of(calc);  // the sieve, built once
   for (auto _ : state) {
-    if (kWay == Way::kSeries) setup.Query();
+    if (kWay == Way::kClassGroup) setup.Query();
+    if (kWay == Way::kSeries) setup.SeriesQuery();
     if (kWay == Way::kTermByTerm) benchmark::DoNotOptimize(calc.ClassNumberSumLiteral());
     if (kWay == Way::kShortened) benchmark::DoNotOptimize(shortened.Of(calc));
   }
   state.counters["h"] = calc.H;
 }
 
-// Each N with its three ways next to each other: five N near 1,000,000
+// Each N with its four ways next to each other: five N near 1,000,000
 // (among them the largest N below 1,000,000 of each kind of shortened
 // range), then one N near each power of ten for the growth.
 const bool kRegistered = [] {
   for (const std::int64_t n : {999983, 999995, 999956, 999987, 999988, 1019, 10007, 100003}) {
+    benchmark::RegisterBenchmark("ClassGroup", BM_ClassNumber<Way::kClassGroup>)
+        ->Arg(n)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Series", BM_ClassNumber<Way::kSeries>)
         ->Arg(n)
         ->Unit(benchmark::kMicrosecond);
@@ -165,6 +183,23 @@ const bool kRegistered = [] {
   }
   return true;
 }();
+
+// The first query of a new calculator against a later one of the same
+// calculator, both with the timer stopped around the rest: nothing is set
+// up on the first call.
+template <bool kFresh>
+void BM_QueryOfCalculator(benchmark::State& state) {
+  auto setup = std::make_unique<Setup>(static_cast<Real>(state.range(0)));
+  setup->Query();
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (kFresh) setup = std::make_unique<Setup>(static_cast<Real>(state.range(0)));
+    state.ResumeTiming();
+    setup->Query();
+  }
+}
+BENCHMARK(BM_QueryOfCalculator<true>)->Name("FirstQuery")->Arg(999983)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryOfCalculator<false>)->Name("LaterQuery")->Arg(999983)->Unit(benchmark::kMicrosecond);
 
 // Start-up: the prime table and its count line.
 void BM_BuildPrimeTable(benchmark::State& state) {

@@ -40,6 +40,7 @@ class CountingTerminal : public Terminal {
   bool EnterRawMode(bool) override { return true; }
   void RestoreModes() override {}
   bool KeptModesTurnCrIntoLf() const override { return false; }
+  bool InForeground() override { return true; }
 
   std::size_t bytes_ = 0;
   std::size_t writes_ = 0;

@@ -1,8 +1,8 @@
 // The class-number calculator: the prime table and trial division, the
 // factorisation of odd numbers, the search for the next fundamental
-// discriminant D = -N and its report, the Kronecker symbol (D/a) and the
-// class number h(D) from Dirichlet's class number formula, and the main loop
-// that ties them to the console.
+// discriminant D = -N and its report, the Kronecker symbol (D/a), the class
+// number h(D) (from the class group, with Dirichlet's class number formula
+// as the exact fallback), and the main loop that ties them to the console.
 //
 // All of the calculator's variables are members of one Calculator; every
 // value is a Real and follows the arithmetic rules of runtime/real_arith.h.
@@ -73,15 +73,13 @@ class Calculator {
   // the variables; for the class number's table of symbols.
   // Requires: 2 <= a, N < 2^31, K2, M2 and Chi2 set up for N.
   int IntegerKroneckerTerm(std::int32_t a) const;
-  // The Jacobi symbol (u0/v0), 0 when they share a factor. Requires: v0 odd
-  // and >= 1.
-  Real JacobiSymbol(Real u0, Real v0);
-  // Euclid's greatest common divisor of two positive Reals.
-  Real Gcd(Real a, Real b);
 
   // --- Class number (class_number.cc) ------------------------------------------
   // Sets up Chi2, computes H = h(D) and prints the class-number line and a
-  // blank line. Requires: ReportDiscriminant for the same N.
+  // blank line. h(D) comes from the class group (class_group.h), or from
+  // ClassNumberSeries where the group leaves it open and for N = 3 and 4.
+  // Requires: ReportDiscriminant for the same N (its factorisation gives
+  // the number of primes dividing D).
   void ClassNumber();
   // 2h(D)/w (w the number of units) from the series
   //   sum over n >= 1 of (D/n) [erfc(n sqrt(pi/N)) + sqrt(N)/(pi n) exp(-pi n^2/N)],

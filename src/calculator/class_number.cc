@@ -11,27 +11,42 @@
 //             + sqrt(N)/(pi n) * exp(-pi n^2/N)],
 //
 // whose terms fall like exp(-pi n^2/N): about 1.4 sqrt(N) of them give
-// 2h/w to within 1/8. The class number comes from this series; the sum
-// term by term stays as the reference.
+// 2h/w to within 1/8.
+//
+// The class number comes from the class group (class_group.h), which pins
+// it in about a microsecond; the series answers exactly where the group
+// leaves it open (a few dozen N, the non-cyclic groups of squares among
+// them) and for D = -3 and -4, whose units it counts. The sum term by term
+// stays as the reference.
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <vector>
 
 #include "calculator/calculator.h"
+#include "calculator/class_group.h"
 #include "runtime/messages.h"
 
 namespace classno {
 
 void Calculator::ClassNumber() {
   SetUpChi2();
-  // w/2: 3 for D = -3, 2 for D = -4, 1 otherwise.
-  Real half_units = 1;
-  if (N == 3) half_units = 3;
-  if (N == 4) half_units = 2;
-  // The series is within 1/8 + 10^-6 of 2h/w (see ClassNumberSeries), so
-  // (w/2) times it is within 3/8 + 10^-5 of h: rounding gives h exactly.
-  H = RealFloor(half_units * ClassNumberSeries() + 0.5);
+  H = 0;
+  if (N >= 5) {
+    // t, the number of primes dividing D, from the factorisation of the
+    // report: 2 when N is even, and the odd factors of M2 > 1.
+    const int t = (K2 > 0 ? 1 : 0) + (M2 > 1 ? static_cast<int>(FactorCount) : 0);
+    H = ClassNumberFromClassGroup(static_cast<std::int32_t>(N), t).h;
+  }
+  if (H == 0) {  // left open by the class group, or D = -3, -4
+    // w/2: 3 for D = -3, 2 for D = -4, 1 otherwise.
+    Real half_units = 1;
+    if (N == 3) half_units = 3;
+    if (N == 4) half_units = 2;
+    // The series is within 1/8 + 10^-6 of 2h/w (see ClassNumberSeries), so
+    // (w/2) times it is within 3/8 + 10^-5 of h: rounding gives h exactly.
+    H = RealFloor(half_units * ClassNumberSeries() + 0.5);
+  }
   console_.PrintText(kClassNumberLabel);
   console_.PrintRealLine(H);
   console_.PrintTextLine("");

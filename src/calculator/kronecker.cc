@@ -41,8 +41,9 @@ Whole Power(Whole base, Whole exponent) {
   return exponent % 2 == 0 ? base * base : base;
 }
 
+// Euclid's greatest common divisor of two positive whole numbers.
 template <typename W>
-W GcdOf(W a, W b) {
+W Gcd(W a, W b) {
   W x = a;
   W y = b;
   if (b > a) {
@@ -58,9 +59,11 @@ W GcdOf(W a, W b) {
   return t;
 }
 
+// The Jacobi symbol (u0/v0), 0 when they share a factor. Requires: v0 odd
+// and >= 1.
 template <typename W>
-W JacobiOf(W u0, W v0) {
-  if (GcdOf(v0, u0) != 1) return 0;
+W JacobiSymbol(W u0, W v0) {
+  if (Gcd(v0, u0) != 1) return 0;
   W sign = 1;
   W u = u0;
   W v = v0;
@@ -96,7 +99,7 @@ W TermOfSplit(W k2, W m2, W chi2, W ka, W ma, W& s1, W& s2, W& j) {
   const W r8 = Mod(ma, W{8});
   if (r8 == 1 || r8 == 7) s2 = 1;
   if (r8 == 3 || r8 == 5) s2 = -1;
-  j = JacobiOf(m2, ma);
+  j = JacobiSymbol(m2, ma);
   if (j == 0) return 0;
   if (chi2 == 0 && ka != 0) return 0;
   // The powers are exact: 0^0 = 1 (chi2 = 0 for odd a), (+-1)^k = +-1.
@@ -134,9 +137,5 @@ int Calculator::IntegerKroneckerTerm(std::int32_t a) const {
   return TermOfSplit(static_cast<Whole>(K2), static_cast<Whole>(M2), static_cast<Whole>(Chi2),
                      ka, ma, s1, s2, j);
 }
-
-Real Calculator::JacobiSymbol(Real u0, Real v0) { return JacobiOf(u0, v0); }
-
-Real Calculator::Gcd(Real a, Real b) { return GcdOf(a, b); }
 
 }  // namespace classno

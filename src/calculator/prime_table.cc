@@ -1,6 +1,8 @@
 // The table of the primes below 4000 and trial division by it.
-#include "calculator/calculator.h"
+#include <cstddef>
+#include <cstdint>
 
+#include "calculator/calculator.h"
 #include "runtime/messages.h"
 
 namespace classno {
@@ -29,14 +31,21 @@ void Calculator::BuildPrimeTable() {
 
 Real Calculator::SmallestOddFactor(Real x) {
   // The bound 478 (divisors up to 3407) is never reached for |x| up to
-  // 1,000,000: the square-root test ends the loop first.
-  for (CountedLoop i(1, 478); !i.Done(); i.Next()) {
-    const Real prime = PrimeTable[i.AsIndex()];
-    const Real quotient = RealDivide(x, prime);
+  // 1,000,000: the square-root test ends the loop first. x is finite and
+  // the divisors are primes from 3 up, so no quotient can fault: plain
+  // division gives exactly RealDivide here, without its checks in the
+  // innermost loop of the search, the report and the prime table.
+  for (int i = 1; i <= 478; ++i) {
+    const Real prime = PrimeTable[static_cast<std::size_t>(i)];
+    const Real quotient = x / prime;
     // The square-root test comes first: x = 3 stops here with 1, x = 9
     // (quotient 3, not above it) goes on to find 3.
     if (prime > quotient) return 1;
-    if (quotient == RealFloor(quotient)) return prime;
+    // quotient >= 3 here: whole when 2^52 or more, else when it survives
+    // the conversion to an integer (the floor test, in fewer steps).
+    if (quotient >= 0x1p52 || quotient == static_cast<Real>(static_cast<std::int64_t>(quotient))) {
+      return prime;
+    }
   }
   return 1;
 }

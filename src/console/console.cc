@@ -14,7 +14,7 @@ namespace {
 
 std::unique_ptr<OutputSink> SinkFor(const ConsoleDevices& devices) {
   if (devices.output_redirected || devices.screen == nullptr) {
-    return std::make_unique<StreamSink>(*devices.output, devices.screen);
+    return std::make_unique<StreamSink>(*devices.output, devices.screen, devices.input_echoed);
   }
   return std::make_unique<ScreenSink>(*devices.screen, !devices.input_redirected);
 }
@@ -47,10 +47,7 @@ void Console::PrintItem(Text item, bool line_end) {
 
 // --- Console primitives ----------------------------------------------------------
 
-void Console::WriteText(Text text) {
-  for (char byte : text) sink_->WriteByte(static_cast<std::uint8_t>(byte));
-  sink_->EndText();
-}
+void Console::WriteText(Text text) { sink_->WriteText(text); }
 
 void Console::EndLine() { sink_->EndLine(); }
 void Console::Bell() { sink_->Bell(); }

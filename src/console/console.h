@@ -34,6 +34,9 @@ struct ConsoleDevices {
   // Called when the screen model should be brought to the terminal now:
   // before the line editor waits for a key, and by Flush.
   std::function<void()> refresh;
+  // The keys come from a terminal that echoes each line itself as it is
+  // typed (in its own line editing): a finished line is not written again.
+  bool input_echoed = false;
 };
 
 class Console {

@@ -64,6 +64,13 @@ void StreamSink::EndText() {
   Put(&single, 1);
 }
 
+void StreamSink::WriteText(Text text) {
+  EndText();
+  // Bytes written one by one would go out the same: a lead byte with the
+  // byte after it, and one that ends the text alone.
+  if (!text.empty()) Put(text.data(), static_cast<int>(text.size()));
+}
+
 void StreamSink::EndLine() {
   output_.Write(kLineEndBytes);
   column_ = 1;
@@ -81,6 +88,12 @@ void StreamSink::LeaveOnFreshRow() {
 }
 
 void StreamSink::FinishTypedLine(Text line) {
+  if (input_echoed_) {
+    // The line and its end stand on the terminal already.
+    held_lead_ = 0;
+    column_ = 1;
+    return;
+  }
   for (const char byte : line) WriteByte(static_cast<std::uint8_t>(byte));
   EndText();
   EndLine();

@@ -27,6 +27,11 @@ class OutputSink {
   // The text is complete: a double-byte character never spans two texts, so
   // a lead byte still waiting is written alone.
   virtual void EndText() = 0;
+  // A whole text: its bytes one by one, then EndText.
+  virtual void WriteText(Text text) {
+    for (const char byte : text) WriteByte(static_cast<std::uint8_t>(byte));
+    EndText();
+  }
   virtual void EndLine() = 0;
   virtual void Bell() = 0;
   // The output column (1 for an empty line; past the width for a full one)
@@ -82,16 +87,22 @@ class ScreenSink : public OutputSink {
 // (the keys come from the terminal), or null. An ending has no pause here.
 class StreamSink : public OutputSink {
  public:
-  StreamSink(ByteOutput& output, Screen* echo) : output_(output), echo_(echo) {}
+  // `input_echoed`: the terminal the keys are typed on showed each line and
+  // its end itself.
+  StreamSink(ByteOutput& output, Screen* echo, bool input_echoed = false)
+      : output_(output), echo_(echo), input_echoed_(input_echoed) {}
 
   void WriteByte(std::uint8_t byte) override;
   void EndText() override;
+  // The text's bytes go to the stream as they stand, in one write.
+  void WriteText(Text text) override;
   void EndLine() override;
   void Bell() override;
   int Column() const override { return column_; }
   int Width() const override { return Screen::kLineWidth; }
   // The finished line reaches the stream once, whole, wherever the cursor
-  // stood in it; the screen that showed it gets its own line end.
+  // stood in it (unless the terminal echoed it there already); the screen
+  // that showed it gets its own line end.
   void FinishTypedLine(Text line) override;
   void WriteDirect(Text bytes) override { output_.Write(bytes); }
   bool CanPause() const override { return false; }
@@ -104,6 +115,7 @@ class StreamSink : public OutputSink {
 
   ByteOutput& output_;
   Screen* echo_;
+  bool input_echoed_;
   int column_ = 1;
   std::uint8_t held_lead_ = 0;  // a lead byte waiting for its second byte
 };

@@ -174,7 +174,6 @@ std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& chang
   const int columns = size.columns > 0 ? size.columns : Screen::kLineWidth;
   start.width = Screen::WidthFor(columns);
   start.height = std::max(rows, Screen::kMinHeight);
-  start.position_reported = scan.reported;
   if (scan.reported) {
     start.row = std::clamp(scan.row, 1, start.height);
     start.column = std::clamp(scan.column, 1, start.width + 1);
@@ -216,10 +215,18 @@ int FreshRow(const Screen& screen) {
 }
 
 void ConsoleRestore(Terminal& terminal, RestoreStack& changes, const Screen& screen,
-                    const Renderer& renderer) {
+                    const Renderer& renderer, bool in_foreground) {
   // Gathered without allocating: memory may have run out.
   FixedBytes<64> leave;
-  if (renderer.Drawn()) {
+  if (!in_foreground) {
+    // The cursor is the shell's now: it stays where the shell put it.
+    if (renderer.Drawn()) {
+      leave.Append(ansi::kSaveCursor);
+      leave.Append(ansi::MoveTo(screen.Height(), 1));
+      leave.Append(ansi::kEraseLine);
+      leave.Append(ansi::kRestoreCursor);
+    }
+  } else if (renderer.Drawn()) {
     leave.Append(ansi::MoveTo(screen.Height(), 1));
     leave.Append(ansi::kEraseLine);
     leave.Append(ansi::MoveTo(FreshRow(screen), 1));

@@ -16,7 +16,12 @@
 // label row is shown) and leaves the cursor on column 1 of a fresh row
 // below everything the program drew (below the line being typed, too), so
 // that what the shell writes next has a row of its own, whenever it comes;
-// last it gives back exactly the modes kept at the set-up.
+// last it gives back exactly the modes kept at the set-up. When the program
+// is no longer in the foreground (the shell took the terminal back from a
+// job stopped or ended as a whole, and may have written its message and its
+// next prompt already), the bottom row is cleared all the same but the
+// cursor stays where it stands, and modes the shell has set since are kept
+// (see Terminal::RestoreModes).
 #ifndef CLASSNO_POSIX_CONSOLE_SETUP_H_
 #define CLASSNO_POSIX_CONSOLE_SETUP_H_
 
@@ -36,7 +41,6 @@ struct ConsoleStart {
   // The start position, inside the grid (column W + 1: the row is full).
   int row = 1;
   int column = 1;
-  bool position_reported = false;  // the terminal answered the position request
   // Bytes typed before the first prompt that came mixed with the replies;
   // they are the first keys (a RETURN typed while the terminal still turned
   // CR into LF is a CR again).
@@ -88,9 +92,9 @@ std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& chang
 
 // Requires: ConsoleSetUp succeeded with `changes`; `renderer` drew `screen`
 // on `terminal` (ConsoleRestore does not draw what the model still has to
-// show).
+// show). `in_foreground`: Terminal::InForeground, asked before that drawing.
 void ConsoleRestore(Terminal& terminal, RestoreStack& changes, const Screen& screen,
-                    const Renderer& renderer);
+                    const Renderer& renderer, bool in_foreground);
 
 // The row where whatever follows the program begins: the first one below
 // every row that the output's row, the line being typed and the rows below

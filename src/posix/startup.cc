@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -152,6 +153,8 @@ struct ConsoleParts {
   std::optional<StopSignals> stop_signals;
   bool input_redirected = true;   // standard input is not the terminal
   bool output_redirected = true;  // standard output is not the terminal
+  // A standard stream is a terminal that is not taken over (a dumb one).
+  bool dumb_terminal = false;
 };
 
 // The terminal on standard input or output taken over, and the signals
@@ -169,6 +172,25 @@ void OpenConsole(ConsoleParts& parts) {
   parts.stop_signals.emplace(*parts.monitor, parts.terminal.get());
   parts.input_redirected = parts.terminal == nullptr || !parts.terminal->InputIsTerminal();
   parts.output_redirected = parts.terminal == nullptr || !parts.terminal->OutputIsTerminal();
+  parts.dumb_terminal = parts.terminal == nullptr &&
+                        (::isatty(STDIN_FILENO) == 1 || ::isatty(STDOUT_FILENO) == 1);
+}
+
+// Whether the terminal on `fd` echoes what is typed on it (its own line
+// editing shows the line and its end).
+bool TerminalEchoes(int fd) {
+  termios modes{};
+  return ::isatty(fd) == 1 && ::tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ECHO) != 0;
+}
+
+// The codeset the redirected streams carry: --encoding's (null: Shift-JIS
+// as it is); on a dumb terminal that is standard output, the terminal's
+// own, as the screen would show the texts, unless --encoding names one.
+const Charset* StreamCharset(const ConsoleParts& parts, const StreamConverters& converters) {
+  if (parts.dumb_terminal && converters.streams == nullptr && ::isatty(STDOUT_FILENO) == 1) {
+    return converters.terminal.get();
+  }
+  return converters.streams.get();
 }
 
 // Gives the terminal back; without memory when drawing the screen a last
@@ -204,6 +226,27 @@ int RunToEnding(const std::function<void(Console&)>& main_loop, Console& console
   return ending.NormalEnd();
 }
 
+// What the console works on: the terminal's screen and keys, or the
+// redirected streams (`output`, `redirected_keys`).
+ConsoleDevices Devices(const ConsoleParts& parts, ByteOutput& output,
+                       RedirectedKeySource& redirected_keys) {
+  TerminalConsole* const terminal = parts.terminal.get();
+  ConsoleDevices devices{&output, parts.input_redirected ? &redirected_keys : terminal->Keys(),
+                         terminal != nullptr ? terminal->GetScreen() : nullptr,
+                         parts.input_redirected, parts.output_redirected, {},
+                         parts.dumb_terminal && TerminalEchoes(STDIN_FILENO)};
+  if (terminal != nullptr) {
+    // Before every wait for a key: what is queued for standard output goes
+    // out (a prompt there must be seen before its answer is awaited) and the
+    // terminal session acts on what arrived and is drawn.
+    devices.refresh = [terminal, &output] {
+      output.Flush();
+      terminal->Refresh();
+    };
+  }
+  return devices;
+}
+
 // StartUp but for memory that runs out before the ending is ready.
 int RunConsole(const std::function<void(Console&)>& main_loop,
                const StreamConverters& converters) {
@@ -230,23 +273,11 @@ int RunConsole(const std::function<void(Console&)>& main_loop,
   SignalMonitor& monitor = *parts.monitor;
   const Interruption interruption{monitor.Ok() ? monitor.Fd() : -1,
                                   [&monitor] { monitor.Dispatch(); }};
-  RedirectedStreams streams(converters.streams.get(), interruption);
+  RedirectedStreams streams(StreamCharset(parts, converters), interruption);
   ByteOutput& output = streams.Output();
   RedirectedKeySource redirected_keys(streams.Input());
 
-  ConsoleDevices devices{&output, parts.input_redirected ? &redirected_keys : terminal->Keys(),
-                         terminal != nullptr ? terminal->GetScreen() : nullptr,
-                         parts.input_redirected, parts.output_redirected, {}};
-  if (terminal != nullptr) {
-    // Before every wait for a key: what is queued for standard output goes
-    // out (a prompt there must be seen before its answer is awaited) and the
-    // terminal session acts on what arrived and is drawn.
-    devices.refresh = [terminal, &output] {
-      output.Flush();
-      terminal->Refresh();
-    };
-  }
-  Console console(std::move(devices));
+  Console console(Devices(parts, output, redirected_keys));
   std::function<void()> restore;
   if (terminal != nullptr) restore = [terminal] { RestoreTerminal(*terminal); };
   Ending ending(EndingDevices{&console, ErrorStream(terminal, converters),

@@ -8,8 +8,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace classno {
+namespace {
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace
 
 PosixTerminal::PosixTerminal(int fd) {
   if (::isatty(fd) != 1) return;
@@ -98,13 +107,31 @@ bool PosixTerminal::EnterRawMode(bool signals_from_keys) {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   // TCSADRAIN: output already written goes out first; type-ahead stays.
-  return ::tcsetattr(fd_, TCSADRAIN, &raw) == 0;
+  if (::tcsetattr(fd_, TCSADRAIN, &raw) != 0) return false;
+  raw_valid_ = ::tcgetattr(fd_, &raw_) == 0;
+  return true;
 }
 
 void PosixTerminal::RestoreModes() {
   if (fd_ < 0 || !saved_valid_) return;
+  // A shell that took the terminal back from a job stopped or ended as a
+  // whole may already be reading its next line in modes of its own (bash
+  // gives back the modes it kept, then its line editor sets its own): they
+  // stay. One that left the program's raw mode in force gets the kept modes.
+  struct termios now {};
+  if (!InForeground() && raw_valid_ && ::tcgetattr(fd_, &now) == 0 && !SameModes(now, raw_)) {
+    return;
+  }
   while (::tcsetattr(fd_, TCSADRAIN, &saved_) != 0 && errno == EINTR) {
   }
+}
+
+bool PosixTerminal::InForeground() {
+  if (fd_ < 0) return true;
+  // -1: not the controlling terminal of the program, which then has no
+  // shell to share it with.
+  const pid_t group = ::tcgetpgrp(fd_);
+  return group < 0 || group == ::getpgrp();
 }
 
 bool SameTerminal(int a, int b) {

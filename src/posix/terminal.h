@@ -67,11 +67,18 @@ class Terminal {
   // drain and flushes nothing). Requires SaveModes first.
   virtual bool EnterRawMode(bool signals_from_keys) = 0;
   // Gives back exactly the modes that SaveModes kept (after the output
-  // drained); nothing when none were kept.
+  // drained); nothing when none were kept, nor when another process group
+  // has the terminal and has set modes of its own since the program's raw
+  // mode (the shell took the terminal back and keeps it in its own modes).
   virtual void RestoreModes() = 0;
   // The kept modes turn a typed CR into LF (so RETURN typed ahead, before
   // raw mode, waits as LF).
   virtual bool KeptModesTurnCrIntoLf() const = 0;
+
+  // Whether the program's process group has the terminal: false once
+  // another one has it (the shell took it back from a job stopped or ended
+  // as a whole); true when that cannot be told.
+  virtual bool InForeground() = 0;
 
   // --- The device ----------------------------------------------------------------
   // For what must reach the terminal without this interface (a crash
@@ -107,6 +114,7 @@ class PosixTerminal : public Terminal {
   bool EnterRawMode(bool signals_from_keys) override;
   void RestoreModes() override;
   bool KeptModesTurnCrIntoLf() const override;
+  bool InForeground() override;
   int Fd() const override { return fd_; }
   const termios* KeptModes() const override { return saved_valid_ ? &saved_ : nullptr; }
 
@@ -115,6 +123,9 @@ class PosixTerminal : public Terminal {
   int wake_fd_ = -1;
   struct termios saved_ {};
   bool saved_valid_ = false;
+  // The modes in force after EnterRawMode, as the terminal reports them.
+  struct termios raw_ {};
+  bool raw_valid_ = false;
 };
 
 // Both descriptors are open on the same terminal device.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "posix/control_sequences.h"
@@ -22,10 +23,15 @@ bool SizesAgree(WindowSize reported, WindowSize told) {
 
 }  // namespace
 
+bool TerminalConsole::DumbTerminal(const char* term) {
+  return term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
+}
+
 std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
   const bool input_tty = ::isatty(STDIN_FILENO) == 1;
   const bool output_tty = ::isatty(STDOUT_FILENO) == 1;
   if (!input_tty && !output_tty) return nullptr;
+  if (DumbTerminal(std::getenv("TERM"))) return nullptr;
   auto terminal = std::make_unique<PosixTerminal>(input_tty ? STDIN_FILENO : STDOUT_FILENO);
   if (!terminal->Ok()) return nullptr;
   PosixTerminal* device = terminal.get();
@@ -256,9 +262,14 @@ void TerminalConsole::GiveBack() {
   // The shell may have taken the terminal back already (a whole job stopped
   // or ended): touching it from the background must not stop the program.
   const BlockSignal no_background_stop(SIGTTOU);
-  screen_.SetCursorVisible(false);
-  if (!resize_pending_) renderer_.Refresh(screen_);
-  ConsoleRestore(*terminal_, *changes_, screen_, renderer_);
+  // Once the shell has the terminal, what it wrote stands where the model
+  // believes its own rows are: nothing more is drawn.
+  const bool in_foreground = terminal_->InForeground();
+  if (in_foreground) {
+    screen_.SetCursorVisible(false);
+    if (!resize_pending_) renderer_.Refresh(screen_);
+  }
+  ConsoleRestore(*terminal_, *changes_, screen_, renderer_, in_foreground);
 }
 
 void TerminalConsole::Restore() {

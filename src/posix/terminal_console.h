@@ -24,8 +24,10 @@
 //     it when the rows it keeps for the terminal fill up.
 //   - Restore() gives the terminal back (ConsoleRestore) after drawing what
 //     the model still holds, with the cursor hidden until the restoration
-//     shows it; it runs once (later calls and the destructor do nothing
-//     more), and after it Refresh does nothing.
+//     shows it (nothing is drawn once the shell has taken the terminal
+//     back: the program is no longer in the foreground); it runs once
+//     (later calls and the destructor do nothing more), and after it
+//     Refresh does nothing.
 //   - Signals() is the SignalMonitor whose pipe the key wait polls; more
 //     signals can be watched there.
 //   - Suspend() / Resume() give the terminal back for a while (a job-control
@@ -69,9 +71,15 @@ class TerminalConsole {
   };
 
   // The terminal on standard input, else on standard output, set up. Null
-  // when neither is a terminal, or when its modes cannot be set (then it is
-  // left as it was).
+  // when neither is a terminal, when it is a dumb one (DumbTerminal), or
+  // when its modes cannot be set (then it is left as it was).
   static std::unique_ptr<TerminalConsole> Open();
+
+  // A terminal of TERM `term` (may be null) that understands no control
+  // sequences (unset, empty or "dumb": an editor's shell buffer, some IDE
+  // consoles): it is never taken over; the program runs on it as on
+  // redirected streams, in the terminal's own line editing.
+  static bool DumbTerminal(const char* term);
 
   // Sets up `terminal` (any Terminal: tests give a scripted one). Null when
   // ConsoleSetUp fails. `monitor` may be null (no signals are watched).

@@ -1,6 +1,7 @@
 #include "runtime/format_real.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 namespace classno {
@@ -225,6 +226,15 @@ std::string Layout(bool negative, const Digits& digits, int limit, char letter) 
   return text;
 }
 
+// The sign position and the decimal digits of a whole number w >= 1.
+std::string WholeText(bool negative, std::uint64_t w) {
+  char text[20];
+  char* start = text + sizeof text;
+  for (; w != 0; w /= 10) *--start = static_cast<char>('0' + w % 10);
+  *--start = negative ? '-' : ' ';
+  return std::string(start, static_cast<std::size_t>(text + sizeof text - start));
+}
+
 }  // namespace
 
 WorkingPowerOfTen ScalingFactor(int position, int digit, bool reciprocal) {
@@ -237,6 +247,18 @@ std::string FormatReal(double value) {
   const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
   const std::uint64_t fraction = bits & 0xFFFFFFFFFFFFFu;
   constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 51;
+
+  // A whole number from 1 to 2^53 - 1 has at most 16 digits, and the
+  // scaling finds each of them exactly: its few roundings are below 10^-18
+  // of the value, far inside the addend of half a unit of the 16th digit.
+  // The digits, and the fixed form they take, are written directly.
+  if (biased >= 1023 && biased < 1023 + 53) {
+    const int fraction_bits = 1023 + 52 - biased;  // below the binary point
+    const std::uint64_t significand = fraction | (std::uint64_t{1} << 52);
+    if ((significand & ((std::uint64_t{1} << fraction_bits) - 1)) == 0) {
+      return WholeText(negative, significand >> fraction_bits);
+    }
+  }
 
   Digits digits;
   if (biased == 0x7FF) {

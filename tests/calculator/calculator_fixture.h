@@ -81,6 +81,16 @@ inline bool IsFundamental(std::int64_t n, const std::vector<std::int32_t>& spf) 
   return (m % 4 == 1 || m % 4 == 2) && IsSquareFree(m, spf);
 }
 
+// The number of primes dividing the discriminant -n.
+inline int PrimeDivisorCount(std::int64_t n, const std::vector<std::int32_t>& spf) {
+  int count = 0;
+  for (std::int64_t p = 0; n > 1; n /= p) {
+    if (spf[n] != p) ++count;
+    p = spf[n];
+  }
+  return count;
+}
+
 // The Kronecker symbol (d/a) for a >= 1, by the binary reciprocity
 // algorithm on integers.
 inline int IndependentKronecker(std::int64_t d, std::int64_t a) {

@@ -10,6 +10,7 @@
 
 #include "calculator/calculator.h"
 #include "calculator/calculator_fixture.h"
+#include "calculator/class_group.h"
 #include "program/expected_texts.h"
 
 namespace classno::testing {
@@ -76,38 +77,44 @@ TEST_F(ClassNumberForms, SampleUpToAMillion) {
 }
 
 // Every fundamental discriminant -N with N <= 1,000,000 against the counts
-// of all reduced forms of the piece at once, in ten pieces of 100,000 N; a
-// sanitizer build checks a seeded sample of each piece. On this finite
-// domain the check confirms the series' error budget on the machine at hand.
+// of all reduced forms of the piece at once, in ten pieces of 100,000 N, in
+// every build. The domain is finite, so this proves the class number exact
+// for the build that runs it: the class group's window (which is measured,
+// not proven) and the series' error budget alike. Each N also checks that
+// the class group answers h or leaves it open, and that the estimate keeps
+// the margin its window is set by.
 class ClassNumberEveryDiscriminant : public CalculatorTest,
                                      public ::testing::WithParamInterface<int> {};
 
 constexpr std::int64_t kPiece = 100000;
-constexpr std::size_t kSanitizerSample = 2000;
 
 TEST_P(ClassNumberEveryDiscriminant, CountsTheReducedForms) {
   const std::int64_t low = GetParam() * kPiece + 1;
   const std::int64_t high = low + kPiece;
   const std::vector<std::int32_t> spf = SmallestPrimeFactors(static_cast<std::int32_t>(high));
-  std::vector<std::int64_t> numbers;
-  for (std::int64_t n = low; n < high; ++n) {
-    if (IsFundamental(n, spf)) numbers.push_back(n);
-  }
-  ASSERT_FALSE(numbers.empty());
-  if (kSanitizerBuild) {
-    std::mt19937_64 random(19960403 + static_cast<std::uint64_t>(GetParam()));
-    std::shuffle(numbers.begin(), numbers.end(), random);
-    numbers.resize(std::min(numbers.size(), kSanitizerSample));
-  }
   const std::vector<std::int32_t> forms = ReducedFormCounts(low, high);
-  for (const std::int64_t n : numbers) {
-    const Real h = ClassNumberOf(static_cast<Real>(n));
+  double widest = 0;  // the largest |log(h' / estimate)|
+  for (std::int64_t n = low; n < high; ++n) {
+    if (!IsFundamental(n, spf)) continue;
     const std::int32_t count = forms[static_cast<std::size_t>(n - low)];
+    const Real h = ClassNumberOf(static_cast<Real>(n));
     if (h != count) {
       ADD_FAILURE() << "h(-" << n << ") = " << h << ", reduced forms " << count;
       return;
     }
+    if (n < 5) continue;
+    const int t = PrimeDivisorCount(n, spf);
+    const auto n32 = static_cast<std::int32_t>(n);
+    const std::int32_t from_group = ClassNumberFromClassGroup(n32, t).h;
+    if (from_group != 0 && from_group != count) {
+      ADD_FAILURE() << "h(-" << n << ") = " << from_group << " from the class group, reduced forms "
+                    << count;
+      return;
+    }
+    const double squares_order = std::ldexp(count, 1 - t);
+    widest = std::max(widest, std::fabs(std::log(squares_order / SquaresOrderEstimate(n32, t))));
   }
+  EXPECT_LE(1.5 * widest, kClassGroupWindow);
 }
 
 INSTANTIATE_TEST_SUITE_P(ClassNumber, ClassNumberEveryDiscriminant, ::testing::Range(0, 10));

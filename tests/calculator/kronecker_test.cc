@@ -1,8 +1,9 @@
-// The Kronecker symbol (D/a), the Jacobi symbol and the gcd.
+// The Kronecker symbol (D/a), with the Jacobi symbol and the gcd it is
+// computed by: every a up to N for small N covers the symbols of a that
+// share a factor with N.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <numeric>
 #include <random>
 #include <vector>
 
@@ -86,35 +87,6 @@ TEST_F(Kronecker, TermMatchesTheKroneckerSymbol) {
     std::uniform_int_distribution<std::int64_t> index(2, found / 2);
     for (int i = 0; i < 100; ++i) {
       if (!check(found, index(random))) return;
-    }
-  }
-}
-
-TEST_F(Kronecker, JacobiSymbol) {
-  struct Case { Real u, v, symbol; };
-  const Case cases[] = {
-      {23, 1, 1}, {1, 1, 1}, {15, 9, 0}, {5, 3, -1}, {3, 5, -1}, {2, 7, 1}, {2, 3, -1},
-      {999983, 999979, 1}, {999983, 3, -1},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(calc_.JacobiSymbol(c.u, c.v), c.symbol) << "(" << c.u << "/" << c.v << ")";
-  }
-  for (std::int64_t u = 1; u <= 301; u += 2) {
-    for (std::int64_t v = 1; v <= 301; v += 2) {
-      const Real symbol = calc_.JacobiSymbol(static_cast<Real>(u), static_cast<Real>(v));
-      ASSERT_EQ(symbol, IndependentKronecker(u, v)) << "(" << u << "/" << v << ")";
-    }
-  }
-}
-
-TEST_F(Kronecker, Gcd) {
-  struct Case { Real a, b, gcd; };
-  const Case cases[] = {{23, 1, 1}, {15, 9, 3}, {9, 15, 3}, {1, 1, 1}, {999983, 999979, 1}};
-  for (const Case& c : cases) EXPECT_EQ(calc_.Gcd(c.a, c.b), c.gcd) << c.a << ", " << c.b;
-  for (std::int64_t a = 1; a <= 200; ++a) {
-    for (std::int64_t b = 1; b <= 200; ++b) {
-      ASSERT_EQ(calc_.Gcd(static_cast<Real>(a), static_cast<Real>(b)), std::gcd(a, b))
-          << a << ", " << b;
     }
   }
 }

@@ -88,6 +88,9 @@ class FakeTerminal : public Terminal {
   }
   bool KeptModesTurnCrIntoLf() const override { return cr_into_lf_; }
   void SetCrIntoLf(bool on) { cr_into_lf_ = on; }
+  bool InForeground() override { return in_foreground_; }
+  // Another process group has the terminal (the shell took it back).
+  void SetInForeground(bool in_foreground) { in_foreground_ = in_foreground; }
 
   void SetSize(int rows, int columns) { size_ = {rows, columns}; }
   void SetModesReadable(bool readable) { modes_readable_ = readable; }
@@ -132,6 +135,7 @@ class FakeTerminal : public Terminal {
   WindowSize size_{25, 80};
   bool modes_readable_ = true;
   bool cr_into_lf_ = false;
+  bool in_foreground_ = true;
   std::vector<std::string> log_;
   std::size_t restored_at_output_ = 0;
 };
@@ -154,6 +158,7 @@ class ForwardingTerminal : public Terminal {
   }
   void RestoreModes() override { target_.RestoreModes(); }
   bool KeptModesTurnCrIntoLf() const override { return target_.KeptModesTurnCrIntoLf(); }
+  bool InForeground() override { return target_.InForeground(); }
 
  private:
   FakeTerminal& target_;

@@ -278,14 +278,16 @@ TEST(Endings, No87EchoIsTheFirstOutput) {
 // --- Memory that runs out -----------------------------------------------------------
 
 const std::string kInputOf999983 = "999983\r0\r";
-// The whole run of that input, and its output up to where the class number
-// is computed (its table of symbols is the first allocation after the
-// prompt).
+// The whole run of that input.
 const std::string kRunOf999983 = kCountLine + kBanner + "D=? 999983\r\n" +
                                  Report("999983", "     prime\r\n", "1171") + kBanner +
                                  "D=? 0\r\n";
+// A number whose class number the class group leaves to the series, and
+// the output up to where the series is summed (its table of symbols is the
+// first allocation after the prompt).
+const std::string kInputOf119191 = "119191\r0\r";
 const std::string kUpToTheClassNumber =
-    kCountLine + kBanner + "D=? 999983\r\n\r\nGrundzahl... 999983 \r\n\r\n     prime\r\n\r\n";
+    kCountLine + kBanner + "D=? 119191\r\n\r\nGrundzahl... 119191 \r\n\r\n     prime\r\n\r\n";
 
 // The program whose allocations fail as `cue` (an environment entry of the
 // test build's operator new) says.
@@ -293,11 +295,11 @@ ProgramResult RunFailingNew(const std::string& input, const std::string& cue) {
   return RunProgram(input, {}, {cue}, {CLASSNO_FAILING_NEW_BINARY});
 }
 
-// The cue that fails the first allocation of the class number of 999983.
+// The cue that fails the first allocation of the class number of 119191.
 std::string FailTheClassNumber() {
   for (int k = 1; k < 1000; ++k) {
     const std::string cue = "CLASSNO_TEST_FAIL_NEW_FROM=" + std::to_string(k);
-    const ProgramResult result = RunFailingNew(kInputOf999983, cue);
+    const ProgramResult result = RunFailingNew(kInputOf119191, cue);
     if (result.output.rfind(kUpToTheClassNumber, 0) == 0) return cue;
     if (result.exit_status == 0) break;
   }
@@ -321,7 +323,7 @@ TEST(Endings, MemoryRunningOutIsError7) {
   const Case cases[] = {
       // Everything typed and written before is out, the echo of the line
       // included; nothing after the failure allocates.
-      {"the class number's table", FailTheClassNumber(), kInputOf999983, kUpToTheClassNumber},
+      {"the class number's table", FailTheClassNumber(), kInputOf119191, kUpToTheClassNumber},
       {"the first allocation, before the console is ready", "CLASSNO_TEST_FAIL_NEW_FROM=1",
        "0\r", ""},
   };
