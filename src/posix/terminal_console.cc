@@ -97,11 +97,18 @@ void TerminalConsole::Refresh() {
   Draw();
 }
 
+bool TerminalConsole::WindowChanged() {
+  const WindowSize size = terminal_->Size();
+  return size.rows > 0 && size.columns > 0 && size != window_;
+}
+
 void TerminalConsole::HandleEvents() {
   for (;;) {
     // A stop, a continuation or an ending acts here (an ending throws).
     if (monitor_) monitor_->Dispatch();
     if (restored_ || suspended_) return;
+    // The window-size signal may still be on its way.
+    if (WindowChanged()) resize_pending_ = true;
     if (resize_pending_) {
       FollowResize();
     } else if (fresh_row_pending_) {
@@ -254,6 +261,10 @@ void TerminalConsole::Draw() {
   // Drawn for the old size on a window that has changed, it would land
   // anywhere: the resize is followed first.
   if (resize_pending_ || SignalMonitor::Pending(SIGWINCH)) return;
+  if (WindowChanged()) {
+    resize_pending_ = true;
+    return;
+  }
   renderer_.Refresh(screen_);
   drawn_ = Drawn();
 }

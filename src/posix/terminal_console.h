@@ -128,6 +128,9 @@ class TerminalConsole {
   CursorReport QueryCursor(bool typed_before_raw_mode, bool ask_size = false);
   // Acts on what arrived: the signals' actions, a resize, a fresh row.
   void HandleEvents();
+  // The window's size is no longer the one the grid follows (its signal
+  // may not have come yet).
+  bool WindowChanged();
   // Waits until no window-size signal came for kStillMs; false when another
   // signal came meanwhile (it is acted on first).
   bool AwaitStillWindow();
