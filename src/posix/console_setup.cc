@@ -21,6 +21,7 @@ struct Reply {
     kPosition,    // ESC [ row ; column R
     kSize,        // ESC [ 8 ; rows ; columns t
     kAttributes,  // ESC [ ? ... c
+    kSecondary,   // ESC [ > kind ; ... c
   };
   Kind kind = Kind::kNone;
   std::size_t length = 0;
@@ -37,11 +38,17 @@ Reply MatchReply(std::string_view bytes) {
   if (bytes[1] != '[') return reply;
   std::size_t i = 2;
   if (i == bytes.size()) return {Reply::Kind::kIncomplete};
-  if (bytes[i] == '?') {
+  if (bytes[i] == '?' || bytes[i] == '>') {
+    const bool secondary = bytes[i] == '>';
+    int kind = 0;
+    bool first = true;
     for (++i; i < bytes.size() && (IsDigit(bytes[i]) || bytes[i] == ';'); ++i) {
+      if (bytes[i] == ';') first = false;
+      if (first && IsDigit(bytes[i]) && kind < 10000) kind = kind * 10 + (bytes[i] - '0');
     }
     if (i == bytes.size()) return {Reply::Kind::kIncomplete};
     if (bytes[i] != 'c') return reply;
+    if (secondary) return {Reply::Kind::kSecondary, i + 1, kind};
     return {Reply::Kind::kAttributes, i + 1};
   }
   int numbers[3] = {0, 0, 0};
@@ -71,6 +78,7 @@ struct ReplyScan {
   int row = 0;
   int column = 0;
   WindowSize size;  // 0: not reported
+  int kind = -1;    // the secondary attributes' first number; -1: not reported
   bool attributes = false;
 
   void Sort() {
@@ -93,6 +101,8 @@ struct ReplyScan {
         column = reply.column;
       } else if (reply.kind == Reply::Kind::kSize) {
         size = {reply.row, reply.column};
+      } else if (reply.kind == Reply::Kind::kSecondary) {
+        kind = reply.row;
       } else {
         attributes = true;
       }
@@ -119,11 +129,12 @@ std::string ScrollScreenUp(int height, int column, int count) {
   return bytes;
 }
 
-CursorReport QueryCursor(Terminal& terminal, int time_out_ms, bool ask_size) {
+CursorReport QueryCursor(Terminal& terminal, int time_out_ms, bool ask_size, bool ask_kind) {
   // The attributes reply ends the waiting at once for a terminal that does
   // not report the position; one that reports only the position is given a
   // short while for the other reply before the wait ends.
-  terminal.Write(std::string(ask_size ? ansi::kSizeRequest : "") + ansi::kPositionRequest +
+  terminal.Write(std::string(ask_size ? ansi::kSizeRequest : "") +
+                 (ask_kind ? ansi::kSecondaryAttributesRequest : "") + ansi::kPositionRequest +
                  ansi::kAttributesRequest);
   ReplyScan scan;
   std::int64_t deadline = terminal.NowMs() + time_out_ms;
@@ -148,6 +159,7 @@ CursorReport QueryCursor(Terminal& terminal, int time_out_ms, bool ask_size) {
   report.row = scan.row;
   report.column = scan.column;
   report.size = scan.size;
+  report.kind = scan.kind;
   report.type_ahead = std::move(scan.type_ahead);
   report.type_ahead += scan.pending;  // an unfinished sequence was typed too
   return report;

@@ -70,11 +70,16 @@ struct CursorReport {
   // The size of the terminal's text area, when it was asked for and told
   // (rows and columns 0 otherwise).
   WindowSize size;
+  // The first number of the secondary device attributes, which names the
+  // kind of terminal, when it was asked for and told (-1 otherwise).
+  int kind = -1;
   std::string type_ahead;
 };
-// With `ask_size`, the size of the text area is asked for first. Signals do
-// not end the wait (they are acted on after it).
-CursorReport QueryCursor(Terminal& terminal, int time_out_ms, bool ask_size = false);
+// With `ask_size`, the size of the text area is asked for first; with
+// `ask_kind`, the secondary device attributes. Signals do not end the wait
+// (they are acted on after it).
+CursorReport QueryCursor(Terminal& terminal, int time_out_ms, bool ask_size = false,
+                         bool ask_kind = false);
 
 // Bytes typed while the terminal's kept modes were in force (before raw
 // mode, or while the program was stopped): a RETURN that they turned into

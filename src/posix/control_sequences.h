@@ -55,6 +55,9 @@ inline constexpr const char* kPositionRequest = "\x1b[6n";
 // XTWINOPS 18: the terminal answers ESC [ 8 ; rows ; columns t with the size
 // of its text area as it stands now (xterm, tmux; others ignore it).
 inline constexpr const char* kSizeRequest = "\x1b[18t";
+// DA2: the terminal answers ESC [ > kind ; version ; ... c, its kind a
+// number of its own (tmux 84, GNU screen 83, xterm 41; others ignore it).
+inline constexpr const char* kSecondaryAttributesRequest = "\x1b[>c";
 // DA1: the terminal answers ESC [ ? ... c; every terminal does, so its
 // reply marks the end of the replies.
 inline constexpr const char* kAttributesRequest = "\x1b[c";

@@ -36,7 +36,19 @@ Relocation RelocateAfterResize(const DrawnRows& drawn, int row, int column, int 
   if (known == Reflow::kWrapsRows) return {wrapped_first, Reflow::kUnknown};
   // Wrapping only ever adds rows above the cursor: the kept place is the
   // lower one.
-  return {kept_first, Reflow::kUnknown};
+  return {kept_first, Reflow::kUnknown, known == Reflow::kUnknown};
+}
+
+Reflow ReflowOfTerminalKind(int kind) {
+  switch (kind) {
+    case 83:  // GNU screen
+    case 84:  // tmux
+      return Reflow::kWrapsRows;
+    case 41:  // xterm
+      return Reflow::kKeepsRows;
+    default:
+      return Reflow::kUnknown;
+  }
 }
 
 }  // namespace classno

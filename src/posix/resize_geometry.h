@@ -11,7 +11,9 @@
 // column tells which one the terminal took; when the column fits both, the
 // way this terminal was seen to take before decides, and failing that the
 // lower of the two rows (nothing the program drew above it is ever written
-// over).
+// over). Only when the cursor cannot tell and nothing was seen before is the
+// terminal's own word on what it is (its secondary device attributes) taken
+// for the way it resizes.
 #ifndef CLASSNO_POSIX_RESIZE_GEOMETRY_H_
 #define CLASSNO_POSIX_RESIZE_GEOMETRY_H_
 
@@ -47,7 +49,15 @@ struct Relocation {
   int first_row = 0;
   // What the cursor's column told of this terminal (kUnknown: both ways fit).
   Reflow seen = Reflow::kUnknown;
+  // Both ways fit the cursor but put the first row apart, and no way was
+  // known: the lower place was taken.
+  bool undecided = false;
 };
+
+// The way of resizing of a terminal whose secondary device attributes
+// begin with `kind` (-1: not told): tmux (84) and GNU screen (83) wrap rows
+// anew, xterm (41) keeps them; kUnknown for any other.
+Reflow ReflowOfTerminalKind(int kind);
 
 // The first row's place after a resize to `columns` columns, from the
 // cursor's reported place (`row`, `column`). `known` is the way this

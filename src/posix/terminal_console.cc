@@ -164,8 +164,15 @@ void TerminalConsole::FollowResize() {
     DrawAgainFrom(drawn_first, std::min(drawn_first, screen_.Height() - 1));
     return;
   }
-  const Relocation moved =
+  Relocation moved =
       RelocateAfterResize(drawn_, report.row, report.column, window_.columns, reflow_);
+  if (moved.undecided && !kind_asked_) {
+    // The cursor cannot tell, and this terminal was not seen to resize
+    // before: what it says it is decides, once.
+    kind_asked_ = true;
+    reflow_ = ReflowOfTerminalKind(QueryCursor(false, false, true).kind);
+    moved = RelocateAfterResize(drawn_, report.row, report.column, window_.columns, reflow_);
+  }
   if (moved.seen != Reflow::kUnknown) reflow_ = moved.seen;
   DrawAgainFrom(drawn_first, moved.first_row);
 }
@@ -200,9 +207,10 @@ int TerminalConsole::SetGrid(WindowSize size) {
   return shift;
 }
 
-CursorReport TerminalConsole::QueryCursor(bool typed_before_raw_mode, bool ask_size) {
+CursorReport TerminalConsole::QueryCursor(bool typed_before_raw_mode, bool ask_size,
+                                          bool ask_kind) {
   CursorReport report =
-      classno::QueryCursor(*terminal_, options_.set_up.reply_time_out_ms, ask_size);
+      classno::QueryCursor(*terminal_, options_.set_up.reply_time_out_ms, ask_size, ask_kind);
   if (typed_before_raw_mode) TypedBeforeRawMode(*terminal_, report.type_ahead);
   if (keys_) keys_->AddTypeAhead(report.type_ahead);
   return report;

@@ -125,7 +125,8 @@ class TerminalConsole {
   int SetGrid(WindowSize size);
   // Asks the terminal where its cursor stands; the keys typed meanwhile are
   // kept for the key source.
-  CursorReport QueryCursor(bool typed_before_raw_mode, bool ask_size = false);
+  CursorReport QueryCursor(bool typed_before_raw_mode, bool ask_size = false,
+                           bool ask_kind = false);
   // Acts on what arrived: the signals' actions, a resize, a fresh row.
   void HandleEvents();
   // The window's size is no longer the one the grid follows (its signal
@@ -161,6 +162,7 @@ class TerminalConsole {
   std::unique_ptr<TerminalKeySource> keys_;
   DrawnRows drawn_;  // what the last Draw showed
   Reflow reflow_ = Reflow::kUnknown;  // how this terminal was seen to resize
+  bool kind_asked_ = false;           // its secondary device attributes
   bool resize_pending_ = false;
   bool fresh_row_pending_ = false;
   bool suspended_ = false;

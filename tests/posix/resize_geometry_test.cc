@@ -45,5 +45,24 @@ TEST(ResizeGeometryTest, TheCursorsColumnTellsKeptRowsFromWrappedOnes) {
   }
 }
 
+TEST(ResizeGeometryTest, WhatATerminalSaysItIsDecidesOnlyWhereTheCursorCannot) {
+  const DrawnRows drawn{10, 80, 11, 5, {80}};
+  EXPECT_TRUE(RelocateAfterResize(drawn, 9, 5, 40, Reflow::kUnknown).undecided);
+  EXPECT_FALSE(RelocateAfterResize(drawn, 9, 5, 40, Reflow::kKeepsRows).undecided);
+  struct Case {
+    int kind;
+    Reflow reflow;
+  };
+  const Case cases[] = {{84, Reflow::kWrapsRows},
+                        {83, Reflow::kWrapsRows},
+                        {41, Reflow::kKeepsRows},
+                        {1, Reflow::kUnknown},
+                        {-1, Reflow::kUnknown}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    EXPECT_EQ(ReflowOfTerminalKind(c.kind), c.reflow);
+  }
+}
+
 }  // namespace
 }  // namespace classno

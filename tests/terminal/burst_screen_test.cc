@@ -28,6 +28,10 @@ TEST_P(HostBurstTest, OneResizeInGeometriesSeenToBreak) {
   for (const Session& session : GeometriesSeenToBreak()) CheckSession(session, GetParam());
 }
 
+TEST_P(HostBurstTest, ALineOnThreeRowsNarrowedFirst) {
+  CheckSession(ThreeRowLineNarrowedFirst(), GetParam());
+}
+
 TEST_P(HostBurstTest, LongLinesNarrowedAndWidened) {
   for (const Session& session : LongLineResizes()) CheckSession(session, GetParam());
 }

@@ -185,6 +185,15 @@ inline std::vector<Session> GeometriesSeenToBreak() {
 }
 
 // A line longer than the narrower window: the terminal cuts its rows or
+
+// The first resize narrows a line on three rows, and the cursor's column
+// fits both ways of resizing (rows kept and cut, or wrapped anew), so the
+// cursor alone cannot tell where the line now begins.
+inline Session ThreeRowLineNarrowedFirst() {
+  return {"on three rows, narrower and lower", 40, 12,
+          {Type("5"), Enter(), Sleep(300), Type(std::string(86, '1')), Sleep(300),
+           Resize(30, 8)}};
+}
 // wraps them anew, and the line is drawn again wrapped at the new width.
 inline std::vector<Session> LongLineResizes() {
   const std::string ones(70, '1');

@@ -25,17 +25,9 @@ TEST_F(BurstTest, LongLinesNarrowedAndWidened) {
   for (const Session& session : LongLineResizes()) CheckSession(session, Host::kTmux);
 }
 
-// The first resize narrows a line on three rows, and the cursor's column
-// fits both ways of resizing (rows kept and cut, or wrapped anew): the way
-// of this terminal is not known yet, so the line is drawn again from the
-// lower of the two places, and the first rows of the line as tmux (or GNU
-// screen) wrapped them stay above it. Left disabled until the program can
-// tell the two ways apart here.
-TEST_F(BurstTest, DISABLED_ALineOnThreeRowsNarrowedFirst) {
-  CheckSession({"on three rows, narrower and lower", 40, 12,
-                {Type("5"), Enter(), Sleep(300), Type(std::string(86, '1')), Sleep(300),
-                 Resize(30, 8)}},
-               Host::kTmux);
+// What tmux says it is (rows wrapped anew) decides where the line begins.
+TEST_F(BurstTest, ALineOnThreeRowsNarrowedFirst) {
+  CheckSession(ThreeRowLineNarrowedFirst(), Host::kTmux);
 }
 
 class DragTest : public BurstTest, public ::testing::WithParamInterface<int> {};
