@@ -32,6 +32,17 @@ class ConsoleRoundTest : public ::testing::Test {
                                   nullptr, options);
   }
 
+  // The terminal as the program found it: the cursor shown in its default
+  // shape, the whole screen scrolling, no bracketed paste, the modes back.
+  void ExpectGivenBack() {
+    EXPECT_TRUE(vt_.CursorVisible());
+    EXPECT_EQ(vt_.CursorShape(), "0 q");
+    EXPECT_EQ(vt_.ScrollTop(), 1);
+    EXPECT_EQ(vt_.ScrollBottom(), 25);
+    EXPECT_FALSE(vt_.BracketedPaste());
+    EXPECT_EQ(terminal_->Log().back(), "restore");
+  }
+
   std::unique_ptr<FakeTerminal> fake_;
   FakeTerminal* terminal_ = nullptr;
   VtScreen vt_{25, 80};
@@ -51,13 +62,8 @@ TEST_F(ConsoleRoundTest, RestoreClearsTheBottomRowAndPlacesTheCursor) {
   EXPECT_EQ(vt_.Row(25), "");
   EXPECT_EQ(vt_.CursorRow(), 5);
   EXPECT_EQ(vt_.CursorColumn(), 1);
-  EXPECT_TRUE(vt_.CursorVisible());
-  EXPECT_EQ(vt_.CursorShape(), "0 q");
-  EXPECT_EQ(vt_.ScrollTop(), 1);
-  EXPECT_EQ(vt_.ScrollBottom(), 25);
-  EXPECT_FALSE(vt_.BracketedPaste());
+  ExpectGivenBack();
   // The modes come back last, after every sequence was written.
-  EXPECT_EQ(terminal_->Log().back(), "restore");
   EXPECT_EQ(terminal_->RestoredAtOutput(), terminal_->Output().size());
   // Once only.
   const std::size_t size = terminal_->Output().size();
@@ -89,12 +95,7 @@ TEST_F(ConsoleRoundTest, RestoreAfterTheShellTookTheTerminalBackLeavesItsCursor)
   EXPECT_EQ(vt_.CursorColumn(), 3);
   // Everything else is given back as ever.
   EXPECT_EQ(vt_.Row(25), "");
-  EXPECT_TRUE(vt_.CursorVisible());
-  EXPECT_EQ(vt_.CursorShape(), "0 q");
-  EXPECT_EQ(vt_.ScrollTop(), 1);
-  EXPECT_EQ(vt_.ScrollBottom(), 25);
-  EXPECT_FALSE(vt_.BracketedPaste());
-  EXPECT_EQ(terminal_->Log().back(), "restore");
+  ExpectGivenBack();
 }
 
 TEST_F(ConsoleRoundTest, RestoreDrawsWhatTheModelStillHolds) {

@@ -101,14 +101,7 @@ class ShellPane {
     return rows;
   }
   // The cursor as (column, row), counted from 1.
-  std::pair<int, int> Cursor() {
-    std::stringstream place(
-        server_.Tmux({"display-message", "-p", "-t", "t", "#{cursor_x} #{cursor_y}"}));
-    int x = -1;
-    int y = -1;
-    place >> x >> y;
-    return {x + 1, y + 1};
-  }
+  std::pair<int, int> Cursor() { return server_.Cursor(); }
   void Keys(const std::vector<std::string>& keys) { server_.SendKeys(keys); }
   // `text` typed at the shell's prompt, then RETURN.
   void Command(const std::string& text) {

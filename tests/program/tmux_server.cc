@@ -84,6 +84,14 @@ std::string TmuxServer::Tmux(std::vector<std::string> args) {
   return RunCommand(args);
 }
 
+std::pair<int, int> TmuxServer::Cursor() {
+  std::stringstream place(Tmux({"display-message", "-p", "-t", "t", "#{cursor_x} #{cursor_y}"}));
+  int x = -1;
+  int y = -1;
+  place >> x >> y;
+  return {x + 1, y + 1};
+}
+
 void TmuxServer::SendKeys(const std::vector<std::string>& keys) {
   std::vector<std::string> args = {"send-keys", "-t", "t"};
   args.insert(args.end(), keys.begin(), keys.end());

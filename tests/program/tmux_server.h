@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace classno::testing {
@@ -53,6 +54,8 @@ class TmuxServer {
 
   // The session's pane is named "t".
   std::string Capture() { return Tmux({"capture-pane", "-p", "-t", "t"}); }
+  // The cursor of the pane as (column, row), counted from 1.
+  std::pair<int, int> Cursor();
   void SendKeys(const std::vector<std::string>& keys);
 
  private:

@@ -181,14 +181,7 @@ class TmuxPane {
     return rows;
   }
   // The cursor as (column, row), counted from 1.
-  std::pair<int, int> Cursor() {
-    std::stringstream place(
-        server_.Tmux({"display-message", "-p", "-t", "t", "#{cursor_x} #{cursor_y}"}));
-    int x = -1;
-    int y = -1;
-    place >> x >> y;
-    return {x + 1, y + 1};
-  }
+  std::pair<int, int> Cursor() { return server_.Cursor(); }
   void Type(const std::string& text) { server_.SendKeys({"-l", text}); }
   void Press(const std::string& key) { server_.SendKeys({key}); }
   // All the keys with one send-keys: they reach the program together.
