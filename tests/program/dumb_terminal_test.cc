@@ -79,8 +79,10 @@ class DumbTerminal {
   }
   // Waits for the end; the wait status.
   int Wait() {
-    for (int i = 0; i < 50 && !status_; ++i) {
-      ReadSome(100);
+    // Five seconds at most; a hung-up terminal no longer makes the read
+    // wait, so the child is looked for every 10 ms.
+    for (int i = 0; i < 500 && !status_; ++i) {
+      if (!ReadSome(10)) ::usleep(10'000);
       int status = 0;
       if (::waitpid(child_, &status, WNOHANG) == child_) status_ = status;
     }
