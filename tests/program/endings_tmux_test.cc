@@ -248,7 +248,11 @@ TEST_F(EndingsInTerminal, WholeJobStoppedFromAWrapperScript) {
   pane.Keys({"12"});
   ASSERT_TRUE(pane.WaitForScreen("D=? 12")) << pane.Screen();
   ::kill(-pane.ProgramPid(), SIGTSTP);
-  EXPECT_EQ(pane.ModesStopped(), pane.ModesBefore());
+  // The wrapper stops at once and its shell reads the modes; the program
+  // gives the terminal back a moment later, from the background.
+  ASSERT_FALSE(pane.ModesStopped().empty());
+  EXPECT_TRUE(WaitUntil([&] { return pane.ModesNow() == pane.ModesBefore(); }))
+      << pane.ModesNow();
   pane.Continue();
   ASSERT_TRUE(WaitUntil([&] { return pane.ModesNow() != pane.ModesBefore(); }));
   pane.Keys({"3", "Enter"});
