@@ -243,8 +243,13 @@ inline Session DragSession(int seed, LineLength length = LineLength::kShort) {
     session.actions.push_back(Type(std::string(static_cast<std::size_t>(sevens), '7')));
   }
   if (moment == kOutput) {
+    // The answer is drawn as the drag begins. A resize that reaches the
+    // terminal's grid while the answer is being drawn, before any signal of
+    // it, lands rows at the old size that nothing can repair (seen with
+    // `script` on a loaded machine): the drag begins as the answer is out.
     session.actions.push_back(Type("3"));
     session.actions.push_back(Enter());
+    session.actions.push_back(Sleep(60));
   }
   if (moment == kPause) {
     session.actions.push_back(Break());
