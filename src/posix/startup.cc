@@ -187,8 +187,8 @@ bool TerminalEchoes(int fd) {
 // as it is); on a dumb terminal that is standard output, the terminal's
 // own, as the screen would show the texts, unless --encoding names one.
 const Charset* StreamCharset(const ConsoleParts& parts, const StreamConverters& converters) {
-  if (parts.dumb_terminal && converters.streams == nullptr && ::isatty(STDOUT_FILENO) == 1) {
-    return converters.terminal.get();
+  if (parts.dumb_terminal && converters.streams == nullptr) {
+    return ReportCharset(STDOUT_FILENO, converters);
   }
   return converters.streams.get();
 }
