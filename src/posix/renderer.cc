@@ -7,7 +7,7 @@ namespace {
 constexpr int kLabelCount = 10;
 }  // namespace
 
-Renderer::Renderer(Terminal& terminal, const Charset& charset, TerminalKind kind, int height)
+Renderer::Renderer(Terminal& terminal, const Glyphs& charset, TerminalKind kind, int height)
     : terminal_(terminal), charset_(charset), kind_(kind), height_(height) {
   out_.reserve(kReservedOutput);
 }

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "console/screen.h"
-#include "posix/charset.h"
+#include "posix/glyphs.h"
 #include "posix/control_sequences.h"
 #include "posix/terminal.h"
 
@@ -37,7 +37,7 @@ class Renderer {
   // `height`: the H of the screen it will draw; the terminal's scroll region
   // is taken as already set for it, the cursor as hidden. `terminal` and
   // `charset` must outlive the renderer.
-  Renderer(Terminal& terminal, const Charset& charset, TerminalKind kind, int height);
+  Renderer(Terminal& terminal, const Glyphs& charset, TerminalKind kind, int height);
 
   // Brings the model to the terminal (see above) and clears its dirty marks.
   void Refresh(Screen& screen);
@@ -86,7 +86,7 @@ class Renderer {
   static constexpr std::size_t kRowRoom = 4 * 1024;
 
   Terminal& terminal_;
-  const Charset& charset_;
+  const Glyphs& charset_;
   TerminalKind kind_;
   int height_;
   std::string out_;

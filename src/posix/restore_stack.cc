@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "posix/fault_handlers.h"
 
 namespace classno {
 namespace {
@@ -11,9 +10,6 @@ namespace {
 // What a crash writes after the undos.
 constexpr std::string_view kCrashLineEnd = "\r\n";
 
-// The crash handler holds every undo the stack can give and the line end
-// after them.
-static_assert(kCrashBytesCapacity >= RestoreStack::kUndoCapacity + kCrashLineEnd.size());
 
 }  // namespace
 
@@ -59,7 +55,7 @@ RestoreStack::UndoText RestoreStack::UndoBytes() const {
 void RestoreStack::Undo(std::string_view leave) {
   if (!active_) return;
   active_ = false;
-  ClearCrashRestore();
+  terminal_.ClearCrashRestore();
   UndoText bytes = UndoBytes();
   bytes.Append(leave);
   terminal_.Write(bytes);
@@ -78,13 +74,11 @@ void RestoreStack::Replay() {
 }
 
 void RestoreStack::ArmCrashRestore() const {
-  const termios* modes = terminal_.KeptModes();
-  if (terminal_.Fd() < 0 || modes == nullptr) return;
   // A crash leaves the cursor where it stands, on a fresh row below it.
-  FixedBytes<kCrashBytesCapacity> bytes;
+  FixedBytes<kCrashCapacity> bytes;
   bytes.Append(UndoBytes());
   bytes.Append(kCrashLineEnd);
-  SetCrashRestore(terminal_.Fd(), *modes, bytes);
+  terminal_.SetCrashRestore(bytes);
 }
 
 }  // namespace classno

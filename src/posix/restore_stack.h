@@ -57,6 +57,8 @@ class RestoreStack {
   // one write; then the modes. Nothing when it is given back already. It
   // allocates nothing; what goes beyond kUndoCapacity bytes is cut off.
   static constexpr std::size_t kUndoCapacity = 256;
+  // What a crash writes: the undos and a line end.
+  static constexpr std::size_t kCrashCapacity = kUndoCapacity + 2;
   void Undo(std::string_view leave);
   // Takes the terminal over again after Undo: raw mode, then every change
   // in the order it was first made, in one write.

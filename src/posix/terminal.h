@@ -1,16 +1,18 @@
-// The terminal device: bytes in and out, its window size and its modes.
+// The terminal session's one seam to the world outside it: bytes in with a
+// deadline and bytes out, the window size, the terminal's modes, whether the
+// program has the terminal, the signals that arrived and the time.
 //
-// Everything the console does with the terminal goes through this small
-// interface, so the key decoding, the drawing and the set-up can be tested
-// with a scripted twin (tests/posix/fake_terminal.h). PosixTerminal is the
-// real device.
+// Everything the terminal session does with the outside goes through this
+// small interface: PosixTerminal is the real device; the tests give an
+// in-process terminal of their own (a scripted twin, or an emulator with a
+// clock of its own), so key decoding, drawing, set-up, resizes, stops and
+// endings all run without a real terminal.
 #ifndef CLASSNO_POSIX_TERMINAL_H_
 #define CLASSNO_POSIX_TERMINAL_H_
 
-#include <termios.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace classno {
@@ -21,12 +23,25 @@ struct WindowSize {
   friend bool operator==(const WindowSize&, const WindowSize&) = default;
 };
 
+// A signal from outside, as the session is told of it.
+struct OutsideSignal {
+  enum class Kind : std::uint8_t {
+    kWindowSize,  // the window changed its size
+    kStop,        // job control asks the program to stop
+    kContinue,    // the program was continued after a stop
+    kEnding,      // a signal whose default action ends the process
+  };
+  Kind kind;
+  int number;  // the signal's own number (what an ending ends the process by)
+  friend bool operator==(const OutsideSignal&, const OutsideSignal&) = default;
+};
+
 class Terminal {
  public:
   enum class ReadStatus : std::uint8_t {
     kData,     // `count` bytes were read (count >= 1)
     kTimeOut,  // nothing arrived within the time-out
-    kWoken,    // a signal arrived (see SignalMonitor); nothing was read
+    kWoken,    // a signal arrived (see NextSignal); nothing was read
     kEnd,      // the terminal hung up or cannot be read any more
   };
   struct ReadResult {
@@ -79,57 +94,52 @@ class Terminal {
   // another one has it (the shell took it back from a job stopped or ended
   // as a whole); true when that cannot be told.
   virtual bool InForeground() = 0;
+  // While held, touching the terminal from the background (the shell has
+  // taken it back) does not stop the program. Holds nest.
+  virtual void HoldBackgroundStops(bool held) { static_cast<void>(held); }
 
-  // --- The device ----------------------------------------------------------------
-  // For what must reach the terminal without this interface (a crash
-  // handler, a comparison with other descriptors): its file descriptor, -1
-  // when it has none; the modes SaveModes kept, null when none were kept.
-  virtual int Fd() const { return -1; }
-  virtual const termios* KeptModes() const { return nullptr; }
+  // What a crash writes to the terminal (`bytes`) before it gives the kept
+  // modes back, prepared in advance; cleared, a crash touches nothing.
+  virtual void SetCrashRestore(std::string_view bytes) { static_cast<void>(bytes); }
+  virtual void ClearCrashRestore() {}
+
+  // --- Signals from outside ------------------------------------------------------
+  // The next signal that arrived and was not taken yet (the lowest number
+  // first, each at most once however often it came); nothing when none
+  // waits. Signals not taken keep waking the waits.
+  virtual std::optional<OutsideSignal> NextSignal() { return std::nullopt; }
+  // Whether a signal of `kind` waits to be taken (`other`: one of another
+  // kind).
+  virtual bool SignalWaiting(OutsideSignal::Kind kind, bool other) {
+    static_cast<void>(kind);
+    static_cast<void>(other);
+    return false;
+  }
+  // Waits up to `timeout_ms` for a signal; true when one arrived (or had
+  // arrived), left waiting to be taken.
+  virtual bool AwaitSignal(int timeout_ms) {
+    static_cast<void>(timeout_ms);
+    return false;
+  }
+  // Stops the program as job control's stop does by default, until it is
+  // continued. False when the stop was discarded (a process group that no
+  // shell controls) and the program never stopped.
+  virtual bool StopProgram() { return false; }
 };
 
-// The terminal device on a file descriptor.
-class PosixTerminal : public Terminal {
+// Holds background stops while it lives (see Terminal::HoldBackgroundStops).
+class HeldBackgroundStops {
  public:
-  // Opens the terminal that `fd` refers to, by its name, for reading and
-  // writing (without making it the controlling terminal); when that fails,
-  // uses a duplicate of `fd` itself. Ok() is false when `fd` is not a
-  // terminal.
-  explicit PosixTerminal(int fd);
-  ~PosixTerminal() override;
-  PosixTerminal(const PosixTerminal&) = delete;
-  PosixTerminal& operator=(const PosixTerminal&) = delete;
-
-  bool Ok() const { return fd_ >= 0; }
-  // A descriptor whose readability wakes a waiting Read with kWoken (the
-  // SignalMonitor's pipe), or -1.
-  void SetWakeFd(int fd) { wake_fd_ = fd; }
-
-  ReadResult Read(std::uint8_t* buffer, std::size_t size, int timeout_ms, Wake wake) override;
-  void Write(std::string_view bytes) override;
-  void DiscardInput() override;
-  WindowSize Size() override;
-  std::int64_t NowMs() override;
-  bool SaveModes() override;
-  bool EnterRawMode(bool signals_from_keys) override;
-  void RestoreModes() override;
-  bool KeptModesTurnCrIntoLf() const override;
-  bool InForeground() override;
-  int Fd() const override { return fd_; }
-  const termios* KeptModes() const override { return saved_valid_ ? &saved_ : nullptr; }
+  explicit HeldBackgroundStops(Terminal& terminal) : terminal_(terminal) {
+    terminal_.HoldBackgroundStops(true);
+  }
+  ~HeldBackgroundStops() { terminal_.HoldBackgroundStops(false); }
+  HeldBackgroundStops(const HeldBackgroundStops&) = delete;
+  HeldBackgroundStops& operator=(const HeldBackgroundStops&) = delete;
 
  private:
-  int fd_ = -1;
-  int wake_fd_ = -1;
-  struct termios saved_ {};
-  bool saved_valid_ = false;
-  // The modes in force after EnterRawMode, as the terminal reports them.
-  struct termios raw_ {};
-  bool raw_valid_ = false;
+  Terminal& terminal_;
 };
-
-// Both descriptors are open on the same terminal device.
-bool SameTerminal(int a, int b);
 
 }  // namespace classno
 

@@ -1,15 +1,10 @@
 #include "posix/terminal_console.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <utility>
 
 #include "posix/control_sequences.h"
-#include "posix/signals.h"
 
 namespace classno {
 namespace {
@@ -23,56 +18,29 @@ bool SizesAgree(WindowSize reported, WindowSize told) {
 
 }  // namespace
 
-bool TerminalConsole::DumbTerminal(const char* term) {
-  return term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
-}
-
-std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
-  const bool input_tty = ::isatty(STDIN_FILENO) == 1;
-  const bool output_tty = ::isatty(STDOUT_FILENO) == 1;
-  if (!input_tty && !output_tty) return nullptr;
-  if (DumbTerminal(std::getenv("TERM"))) return nullptr;
-  auto terminal = std::make_unique<PosixTerminal>(input_tty ? STDIN_FILENO : STDOUT_FILENO);
-  if (!terminal->Ok()) return nullptr;
-  PosixTerminal* device = terminal.get();
-
-  Options options;
-  options.input_is_terminal = input_tty;
-  options.output_is_terminal = output_tty && SameTerminal(STDOUT_FILENO, device->Fd());
-  options.set_up.kind = TerminalKindFor(std::getenv("TERM"));
-  options.codeset = Charset::LocaleCodeset();
-  options.set_up.keys_from_terminal = input_tty;
-  std::unique_ptr<TerminalConsole> console =
-      SetUp(std::move(terminal), std::make_unique<SignalMonitor>(), options);
-  if (console && console->monitor_->Ok()) device->SetWakeFd(console->monitor_->Fd());
-  return console;
-}
-
 std::unique_ptr<TerminalConsole> TerminalConsole::SetUp(std::unique_ptr<Terminal> terminal,
-                                                        std::unique_ptr<SignalMonitor> monitor,
+                                                        const Glyphs& glyphs,
                                                         const Options& options) {
   auto changes = std::make_unique<RestoreStack>(*terminal);
   std::optional<ConsoleStart> start = ConsoleSetUp(*terminal, *changes, options.set_up);
   if (!start) return nullptr;
   return std::unique_ptr<TerminalConsole>(new TerminalConsole(
-      std::move(terminal), std::move(changes), std::move(monitor), options, std::move(*start)));
+      std::move(terminal), std::move(changes), glyphs, options, std::move(*start)));
 }
 
 TerminalConsole::TerminalConsole(std::unique_ptr<Terminal> terminal,
-                                 std::unique_ptr<RestoreStack> changes,
-                                 std::unique_ptr<SignalMonitor> monitor, const Options& options,
-                                 ConsoleStart start)
+                                 std::unique_ptr<RestoreStack> changes, const Glyphs& glyphs,
+                                 const Options& options, ConsoleStart start)
     : terminal_(std::move(terminal)),
       changes_(std::move(changes)),
-      monitor_(std::move(monitor)),
       options_(options),
       start_(std::move(start)),
-      charset_(options.codeset),
+      glyphs_(glyphs),
       screen_(start_.width, start_.height, start_.row, start_.column),
-      renderer_(*terminal_, charset_, options.set_up.kind, start_.height),
+      renderer_(*terminal_, glyphs_, options.set_up.kind, start_.height),
       window_(terminal_->Size()) {
   if (options_.input_is_terminal) {
-    keys_ = std::make_unique<TerminalKeySource>(*terminal_, charset_, start_.type_ahead);
+    keys_ = std::make_unique<TerminalKeySource>(*terminal_, glyphs_, start_.type_ahead);
   }
   start_.type_ahead.clear();
   screen_.SetDrawRequest([this] { Draw(); });
@@ -81,7 +49,6 @@ TerminalConsole::TerminalConsole(std::unique_ptr<Terminal> terminal,
   drawn_.columns = window_.columns > 0 ? window_.columns : start_.width;
   drawn_.cursor_row = start_.row;
   drawn_.cursor_column = std::min(start_.column, start_.width);
-  if (monitor_) monitor_->Watch(SIGWINCH, [this] { WindowResized(); });
   // A resize before the signal was watched is followed all the same.
   if (window_.columns > 0 && window_.rows > 0 &&
       (Screen::WidthFor(window_.columns) != start_.width || window_.rows != start_.height)) {
@@ -105,7 +72,7 @@ bool TerminalConsole::WindowChanged() {
 void TerminalConsole::HandleEvents() {
   for (;;) {
     // A stop, a continuation or an ending acts here (an ending throws).
-    if (monitor_) monitor_->Dispatch();
+    ActOnSignals();
     if (restored_ || suspended_) return;
     // The window-size signal may still be on its way.
     if (WindowChanged()) resize_pending_ = true;
@@ -120,11 +87,16 @@ void TerminalConsole::HandleEvents() {
   }
 }
 
+void TerminalConsole::ActOnSignals() {
+  while (const std::optional<OutsideSignal> signal = terminal_->NextSignal()) {
+    signals_.Act(*signal);
+  }
+}
+
 bool TerminalConsole::AwaitStillWindow() {
-  if (!monitor_ || !monitor_->Ok()) return true;
   for (;;) {
-    if (SignalMonitor::AnyPendingBut(SIGWINCH)) return false;
-    if (!monitor_->AwaitSignal(kStillMs)) return true;
+    if (terminal_->SignalWaiting(OutsideSignal::Kind::kWindowSize, true)) return false;
+    if (!terminal_->AwaitSignal(kStillMs)) return true;
   }
 }
 
@@ -132,7 +104,7 @@ void TerminalConsole::FollowResize() {
   // The window is followed once it is still: a drag sends many sizes, and
   // the terminal moves its rows at each.
   if (!AwaitStillWindow()) return;  // the other signal first; the resize stays pending
-  if (monitor_) monitor_->Dispatch();  // the window-size signals of the drag
+  ActOnSignals();  // the window-size signals of the drag
   resize_pending_ = false;
   // Some terminals change their rows at once but tell the program of the
   // new size only a while later (tmux does at most four times a second):
@@ -150,7 +122,7 @@ void TerminalConsole::FollowResize() {
     }
     report = QueryCursor(false, true);
   }
-  if (SignalMonitor::Pending(SIGWINCH)) {
+  if (terminal_->SignalWaiting(OutsideSignal::Kind::kWindowSize, false)) {
     resize_pending_ = true;
     return;
   }
@@ -268,7 +240,7 @@ void TerminalConsole::Draw() {
   if (restored_ || suspended_) return;
   // Drawn for the old size on a window that has changed, it would land
   // anywhere: the resize is followed first.
-  if (resize_pending_ || SignalMonitor::Pending(SIGWINCH)) return;
+  if (resize_pending_ || terminal_->SignalWaiting(OutsideSignal::Kind::kWindowSize, false)) return;
   if (WindowChanged()) {
     resize_pending_ = true;
     return;
@@ -280,7 +252,7 @@ void TerminalConsole::Draw() {
 void TerminalConsole::GiveBack() {
   // The shell may have taken the terminal back already (a whole job stopped
   // or ended): touching it from the background must not stop the program.
-  const BlockSignal no_background_stop(SIGTTOU);
+  const HeldBackgroundStops no_background_stop(*terminal_);
   // Once the shell has the terminal, what it wrote stands where the model
   // believes its own rows are: nothing more is drawn.
   const bool in_foreground = terminal_->InForeground();

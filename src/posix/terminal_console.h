@@ -1,20 +1,18 @@
 // The program's screen and keyboard on the terminal it runs on.
 //
-// TerminalConsole::Open is the one entry point: it finds the terminal on
-// standard input or, failing that, standard output, takes it over
-// (ConsoleSetUp) and owns everything that works on it: the terminal device,
-// the screen model, the back end that mirrors the model, the keys typed in
-// the terminal and the window-size watch. When neither stream is a terminal
-// there is no TerminalConsole and the terminal is never touched.
+// TerminalConsole::SetUp takes a terminal over (ConsoleSetUp) and owns
+// everything that works on it: the terminal (the seam to the outside), the
+// screen model, the back end that mirrors the model, the keys typed in the
+// terminal and what the signals from outside do to it.
 //
 // Contract for the start-up:
 //   - GetScreen() is the Screen of ConsoleDevices; Keys() is its KeySource
 //     when standard input is this terminal (InputIsTerminal()), else null;
 //     OutputIsTerminal() tells whether standard output is this terminal.
 //   - Refresh() is the terminal session's one point of acting on what
-//     arrived from outside: it runs the actions of the signals recorded
-//     (SignalMonitor::Dispatch: a stop, a continuation, an ending, which
-//     throws), follows a resize and takes a fresh row after a stop, then
+//     arrived from outside: it hands the signals that arrived to
+//     SessionSignals (a stop, a continuation, an ending, which throws, a
+//     window size), follows a resize and takes a fresh row after a stop, then
 //     brings the model to the terminal. It is the refresh of ConsoleDevices
 //     and runs before every wait for a key (the line editor calls it). Key
 //     waits and the cursor position query never act on a signal
@@ -28,8 +26,8 @@
 //     back: the program is no longer in the foreground); it runs once
 //     (later calls and the destructor do nothing more), and after it
 //     Refresh does nothing.
-//   - Signals() is the SignalMonitor whose pipe the key wait polls; more
-//     signals can be watched there.
+//   - Signals() decides what the signals do, for the other points that
+//     act on them (the redirected streams' waits, the top of the run).
 //   - Suspend() / Resume() give the terminal back for a while (a job-control
 //     stop) and take its modes over again. The screen is then unknown: at
 //     the next Refresh the terminal is asked where its cursor stands, and
@@ -50,12 +48,12 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
-#include "posix/charset.h"
 #include "posix/console_setup.h"
+#include "posix/glyphs.h"
 #include "posix/renderer.h"
 #include "posix/resize_geometry.h"
 #include "posix/restore_stack.h"
-#include "posix/signals.h"
+#include "posix/session_signals.h"
 #include "posix/terminal.h"
 #include "posix/terminal_keys.h"
 
@@ -66,26 +64,14 @@ class TerminalConsole {
   struct Options {
     bool input_is_terminal = true;   // the keys come from this terminal
     bool output_is_terminal = true;  // standard output is this terminal
-    std::string codeset = "UTF-8";  // the terminal's character set (iconv name)
     ConsoleSetUpOptions set_up;     // its kind among them
   };
 
-  // The terminal on standard input, else on standard output, set up. Null
-  // when neither is a terminal, when it is a dumb one (DumbTerminal), or
-  // when its modes cannot be set (then it is left as it was).
-  static std::unique_ptr<TerminalConsole> Open();
-
-  // A terminal of TERM `term` (may be null) that understands no control
-  // sequences (unset, empty or "dumb": an editor's shell buffer, some IDE
-  // consoles): it is never taken over; the program runs on it as on
-  // redirected streams, in the terminal's own line editing.
-  static bool DumbTerminal(const char* term);
-
-  // Sets up `terminal` (any Terminal: tests give a scripted one). Null when
-  // ConsoleSetUp fails. `monitor` may be null (no signals are watched).
+  // Sets up `terminal` (the real one, or a test's), whose characters are
+  // `glyphs` (it must outlive the console). Null when ConsoleSetUp fails
+  // (the terminal is then left as it was).
   static std::unique_ptr<TerminalConsole> SetUp(std::unique_ptr<Terminal> terminal,
-                                                std::unique_ptr<SignalMonitor> monitor,
-                                                const Options& options);
+                                                const Glyphs& glyphs, const Options& options);
 
   ~TerminalConsole();
   TerminalConsole(const TerminalConsole&) = delete;
@@ -102,8 +88,7 @@ class TerminalConsole {
   bool InputIsTerminal() const { return options_.input_is_terminal; }
   bool OutputIsTerminal() const { return options_.output_is_terminal; }
   Terminal& GetTerminal() { return *terminal_; }
-  // Null when no signals are watched.
-  SignalMonitor* Signals() { return monitor_.get(); }
+  SessionSignals& Signals() { return signals_; }
 
   void Refresh();
   void Draw();
@@ -117,8 +102,7 @@ class TerminalConsole {
 
  private:
   TerminalConsole(std::unique_ptr<Terminal> terminal, std::unique_ptr<RestoreStack> changes,
-                  std::unique_ptr<SignalMonitor> monitor, const Options& options,
-                  ConsoleStart start);
+                  const Glyphs& glyphs, const Options& options, ConsoleStart start);
   // The grid follows the terminal's size `size` (0: unknown, kept); the
   // terminal's contents are unknown and everything is drawn again. Returns
   // how many rows the model's contents moved up (Screen::Resize).
@@ -127,8 +111,10 @@ class TerminalConsole {
   // kept for the key source.
   CursorReport QueryCursor(bool typed_before_raw_mode, bool ask_size = false,
                            bool ask_kind = false);
-  // Acts on what arrived: the signals' actions, a resize, a fresh row.
+  // Acts on what arrived: the signals, a resize, a fresh row.
   void HandleEvents();
+  // Hands every signal that arrived to signals_.
+  void ActOnSignals();
   // The window's size is no longer the one the grid follows (its signal
   // may not have come yet).
   bool WindowChanged();
@@ -152,10 +138,10 @@ class TerminalConsole {
 
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<RestoreStack> changes_;
-  std::unique_ptr<SignalMonitor> monitor_;
   Options options_;
   ConsoleStart start_;
-  Charset charset_;
+  const Glyphs& glyphs_;
+  SessionSignals signals_{this};
   Screen screen_;
   Renderer renderer_;
   WindowSize window_;  // the terminal's size the grid follows

@@ -92,7 +92,7 @@ std::optional<Key> TildeKey(int number, bool shift) {
 
 }  // namespace
 
-TerminalKeySource::TerminalKeySource(Terminal& terminal, const Charset& charset,
+TerminalKeySource::TerminalKeySource(Terminal& terminal, const Glyphs& charset,
                                      std::string type_ahead)
     : terminal_(terminal), charset_(charset), buffer_(std::move(type_ahead)) {}
 

@@ -46,7 +46,7 @@
 #include <string_view>
 
 #include "console/keys.h"
-#include "posix/charset.h"
+#include "posix/glyphs.h"
 #include "posix/terminal.h"
 
 namespace classno {
@@ -59,7 +59,7 @@ class TerminalKeySource : public KeySource {
   // `type_ahead`: bytes read from the terminal before (during the console
   // set-up); they are decoded first. `terminal` and `charset` must outlive
   // the source.
-  TerminalKeySource(Terminal& terminal, const Charset& charset, std::string type_ahead = {});
+  TerminalKeySource(Terminal& terminal, const Glyphs& charset, std::string type_ahead = {});
 
   // With `wait`, blocks until a key arrives; gives nothing when a signal
   // woke the wait, so the caller can act on it (the signal is not acted on
@@ -97,7 +97,7 @@ class TerminalKeySource : public KeySource {
   std::optional<Key> DecodeCharacter(std::uint8_t first);
 
   Terminal& terminal_;
-  const Charset& charset_;
+  const Glyphs& charset_;
   std::string buffer_;  // read from the terminal, not yet decoded
   std::size_t position_ = 0;
   bool in_paste_ = false;

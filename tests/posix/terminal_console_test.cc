@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "console/screen_text.h"
+#include "posix/charset.h"
+#include "posix/console_open.h"
 #include "posix/control_sequences.h"
 #include "posix/fake_terminal.h"
 #include "posix/vt_screen.h"
@@ -29,7 +31,7 @@ class ConsoleRoundTest : public ::testing::Test {
     TerminalConsole::Options options;
     options.input_is_terminal = input_is_terminal;
     return TerminalConsole::SetUp(std::make_unique<testing::ForwardingTerminal>(*terminal_),
-                                  nullptr, options);
+                                  charset_, options);
   }
 
   // The terminal as the program found it: the cursor shown in its default
@@ -43,6 +45,7 @@ class ConsoleRoundTest : public ::testing::Test {
     EXPECT_EQ(terminal_->Log().back(), "restore");
   }
 
+  Charset charset_{"UTF-8"};
   std::unique_ptr<FakeTerminal> fake_;
   FakeTerminal* terminal_ = nullptr;
   VtScreen vt_{25, 80};
@@ -264,7 +267,7 @@ TEST(DumbTerminalTest, TermValuesThatUnderstandNoControlSequences) {
                         {"xterm", false}, {"dumb-emacs", false}, {"linux", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term == nullptr ? "unset" : c.term);
-    EXPECT_EQ(TerminalConsole::DumbTerminal(c.term), c.dumb);
+    EXPECT_EQ(DumbTerminal(c.term), c.dumb);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "posix/charset.h"
 #include "posix/fake_terminal.h"
 
 namespace classno {

@@ -1,4 +1,4 @@
-#include "posix/terminal.h"
+#include "posix/posix_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,8 +10,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "posix/fault_handlers.h"
+#include "posix/restore_stack.h"
+
 namespace classno {
 namespace {
+
+// The crash handler holds every byte a crash restore may write.
+static_assert(kCrashBytesCapacity >= RestoreStack::kCrashCapacity);
 
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -39,8 +45,9 @@ Terminal::ReadResult PosixTerminal::Read(std::uint8_t* buffer, std::size_t size,
   if (fd_ < 0) return {ReadStatus::kEnd, 0};
   const std::int64_t deadline = timeout_ms < 0 ? 0 : NowMs() + timeout_ms;
   for (;;) {
-    struct pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    const nfds_t count = wake_fd_ >= 0 && wake == Wake::kBySignal ? 2 : 1;
+    const int wake_fd = monitor_ != nullptr && monitor_->Ok() ? monitor_->Fd() : -1;
+    struct pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    const nfds_t count = wake_fd >= 0 && wake == Wake::kBySignal ? 2 : 1;
     int wait = -1;
     if (timeout_ms >= 0) {
       const std::int64_t left = deadline - NowMs();
@@ -132,6 +139,58 @@ bool PosixTerminal::InForeground() {
   // shell to share it with.
   const pid_t group = ::tcgetpgrp(fd_);
   return group < 0 || group == ::getpgrp();
+}
+
+void PosixTerminal::HoldBackgroundStops(bool held) {
+  if (held) {
+    if (background_holds_++ > 0) return;
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTTOU);
+    ::sigprocmask(SIG_BLOCK, &blocked, &before_holds_);
+  } else if (background_holds_ > 0 && --background_holds_ == 0) {
+    ::sigprocmask(SIG_SETMASK, &before_holds_, nullptr);
+  }
+}
+
+void PosixTerminal::SetCrashRestore(std::string_view bytes) {
+  if (fd_ < 0 || !saved_valid_) return;
+  classno::SetCrashRestore(fd_, saved_, bytes);
+}
+
+void PosixTerminal::ClearCrashRestore() { classno::ClearCrashRestore(); }
+
+std::optional<OutsideSignal> PosixTerminal::NextSignal() {
+  if (monitor_ == nullptr) return std::nullopt;
+  const std::optional<int> number = monitor_->Next();
+  if (!number) return std::nullopt;
+  return Classify(*number);
+}
+
+bool PosixTerminal::SignalWaiting(OutsideSignal::Kind kind, bool other) {
+  if (monitor_ == nullptr) return false;
+  for (int number = 1; number < NSIG; ++number) {
+    if (SignalMonitor::Pending(number) && (Classify(number).kind == kind) != other) return true;
+  }
+  return false;
+}
+
+bool PosixTerminal::AwaitSignal(int timeout_ms) {
+  return monitor_ != nullptr && monitor_->AwaitSignal(timeout_ms);
+}
+
+bool PosixTerminal::StopProgram() {
+  // Stop as SIGTSTP itself would: with its default action, for this once.
+  struct sigaction stop {};
+  struct sigaction watched {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  ::sigaction(SIGTSTP, &stop, &watched);
+  ::raise(SIGTSTP);
+  ::sigaction(SIGTSTP, &watched, nullptr);
+  // Continued, SIGCONT is recorded by now; without it the stop was
+  // discarded (a process group that no shell controls is never stopped).
+  return SignalMonitor::Pending(SIGCONT);
 }
 
 bool SameTerminal(int a, int b) {
