@@ -35,7 +35,7 @@
 #include <string>
 #include <string_view>
 
-#include "posix/glyphs.h"
+#include "terminal/glyphs.h"
 #include "runtime/text.h"
 
 namespace classno {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "posix/control_sequences.h"
+#include "terminal/control_sequences.h"
 #include "posix/posix_terminal.h"
 
 namespace classno {

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "posix/glyphs.h"
+#include "terminal/glyphs.h"
 #include "posix/signals.h"
-#include "posix/terminal_console.h"
+#include "terminal/terminal_console.h"
 
 namespace classno {
 

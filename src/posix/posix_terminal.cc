@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "posix/fault_handlers.h"
-#include "posix/restore_stack.h"
+#include "terminal/restore_stack.h"
 
 namespace classno {
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "posix/signals.h"
-#include "posix/terminal.h"
+#include "terminal/terminal.h"
 
 namespace classno {
 

@@ -24,7 +24,7 @@
 #include <array>
 #include <optional>
 
-#include "posix/terminal.h"
+#include "terminal/terminal.h"
 
 namespace classno {
 

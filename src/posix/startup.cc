@@ -20,10 +20,10 @@
 #include "posix/console_open.h"
 #include "posix/fault_handlers.h"
 #include "posix/fd_streams.h"
-#include "posix/session_signals.h"
+#include "terminal/session_signals.h"
 #include "posix/signals.h"
 #include "posix/stop_signals.h"
-#include "posix/terminal_console.h"
+#include "terminal/terminal_console.h"
 #include "runtime/fixed_bytes.h"
 #include "runtime/messages.h"
 

@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "posix/session_signals.h"
+#include "terminal/session_signals.h"
 #include "posix/signals.h"
 
 namespace classno {
