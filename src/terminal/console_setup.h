@@ -25,6 +25,7 @@
 #ifndef CLASSNO_TERMINAL_CONSOLE_SETUP_H_
 #define CLASSNO_TERMINAL_CONSOLE_SETUP_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,9 @@ struct ConsoleStart {
   // they are the first keys (a RETURN typed while the terminal still turned
   // CR into LF is a CR again).
   std::string type_ahead;
+  // The run-time error of a write of the set-up that failed (nothing was
+  // written after it); 0 when all went out.
+  std::uint16_t write_error = 0;
 };
 
 struct ConsoleSetUpOptions {
@@ -74,6 +78,9 @@ struct CursorReport {
   // kind of terminal, when it was asked for and told (-1 otherwise).
   int kind = -1;
   std::string type_ahead;
+  // The run-time error of the requests' write (nothing was then awaited);
+  // 0 when they went out.
+  std::uint16_t write_error = 0;
 };
 // With `ask_size`, the size of the text area is asked for first; with
 // `ask_kind`, the secondary device attributes. Signals do not end the wait
@@ -98,8 +105,9 @@ std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& chang
 // Requires: ConsoleSetUp succeeded with `changes`; `renderer` drew `screen`
 // on `terminal` (ConsoleRestore does not draw what the model still has to
 // show). `in_foreground`: Terminal::InForeground, asked before that drawing.
-void ConsoleRestore(Terminal& terminal, RestoreStack& changes, const Screen& screen,
-                    const Renderer& renderer, bool in_foreground);
+RestoreStack::Undone ConsoleRestore(Terminal& terminal, RestoreStack& changes,
+                                    const Screen& screen, const Renderer& renderer,
+                                    bool in_foreground);
 
 // The row where whatever follows the program begins: the first one below
 // every row that the output's row, the line being typed and the rows below

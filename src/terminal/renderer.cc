@@ -119,7 +119,11 @@ void Renderer::DrawLabels(int width, int row) {
 
 void Renderer::WriteWhenFull() {
   if (out_.size() + kRowRoom <= kReservedOutput) return;
-  terminal_.Write(out_);
+  WriteGathered();
+}
+
+void Renderer::WriteGathered() {
+  if (write_error_ == 0) write_error_ = terminal_.Write(out_);
   out_.clear();
 }
 
@@ -142,7 +146,7 @@ void Renderer::ReplayScrolls(const Screen& screen, int scrolls) {
   drawn_ = true;
 }
 
-void Renderer::Refresh(Screen& screen) {
+std::uint16_t Renderer::Refresh(Screen& screen) {
   const int width = screen.Width();
   const int height = screen.Height();
   if (width != width_) {
@@ -164,10 +168,11 @@ void Renderer::Refresh(Screen& screen) {
       cursor_shown_ == visible && (!visible || (shape_known_ && shape_ == screen.Shape()));
   if (scrolls == 0 && bells == 0 && !screen.AnyDirty() && labels_wanted == labels_drawn_ &&
       (labels_wanted || !row_h_labels_) && region_set_ && cursor_unchanged) {
-    return;
+    return 0;
   }
 
   out_.clear();
+  write_error_ = 0;
   if (cursor_shown_) {
     out_ += ansi::kHideCursor;
     cursor_shown_ = false;
@@ -211,7 +216,8 @@ void Renderer::Refresh(Screen& screen) {
     out_ += ansi::kShowCursor;
     cursor_shown_ = true;
   }
-  terminal_.Write(out_);
+  WriteGathered();
+  return write_error_;
 }
 
 std::string Renderer::OutputPositionSequence(const Screen& screen, int terminal_columns) const {

@@ -40,7 +40,9 @@ class Renderer {
   Renderer(Terminal& terminal, const Glyphs& charset, TerminalKind kind, int height);
 
   // Brings the model to the terminal (see above) and clears its dirty marks.
-  void Refresh(Screen& screen);
+  // Returns 0, or the run-time error of a write that failed (Terminal::Write;
+  // nothing more of the refresh is written after it).
+  [[nodiscard]] std::uint16_t Refresh(Screen& screen);
 
   // The terminal's state is no longer known (after a resize or after the
   // terminal was given back for a while): the next Refresh sets the scroll
@@ -73,6 +75,8 @@ class Renderer {
   // Writes what is gathered when the room reserved for it may not take
   // another row.
   void WriteWhenFull();
+  // Writes what is gathered, unless a write of this refresh failed.
+  void WriteGathered();
   void DrawSingle(std::uint8_t byte);
   void DrawDouble(std::uint8_t lead, std::uint8_t trail, int row, int column);
   void DrawLabels(int width, int row);
@@ -90,6 +94,7 @@ class Renderer {
   TerminalKind kind_;
   int height_;
   std::string out_;
+  std::uint16_t write_error_ = 0;  // of the current refresh
   bool region_set_ = true;
   bool cursor_shown_ = false;
   bool shape_known_ = false;

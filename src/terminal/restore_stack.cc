@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "runtime/errors.h"
 
 namespace classno {
 namespace {
@@ -52,25 +53,31 @@ RestoreStack::UndoText RestoreStack::UndoBytes() const {
   return bytes;
 }
 
-void RestoreStack::Undo(std::string_view leave) {
-  if (!active_) return;
+RestoreStack::Undone RestoreStack::Undo(std::string_view leave) {
+  Undone undone;
+  if (!active_) return undone;
   active_ = false;
   terminal_.ClearCrashRestore();
   UndoText bytes = UndoBytes();
   bytes.Append(leave);
-  terminal_.Write(bytes);
+  undone.write_error = terminal_.Write(bytes);
   // The modes come back last, once every sequence has gone out.
-  terminal_.RestoreModes();
+  undone.modes_restored = terminal_.RestoreModes();
+  return undone;
 }
 
-void RestoreStack::Replay() {
-  if (active_) return;
-  terminal_.EnterRawMode(signals_from_keys_);
+std::uint16_t RestoreStack::Replay() {
+  if (active_) return 0;
+  // Without raw mode the keys would reach the program a line at a time:
+  // the session cannot go on.
+  const bool raw = terminal_.EnterRawMode(signals_from_keys_);
   active_ = true;
   std::string bytes;
   for (const Entry& entry : entries_) bytes += entry.make;
-  terminal_.Write(bytes);
+  const std::uint16_t write_error = terminal_.Write(bytes);
   ArmCrashRestore();
+  if (write_error != 0) return write_error;
+  return raw ? 0 : kDeviceIoError;
 }
 
 void RestoreStack::ArmCrashRestore() const {

@@ -53,16 +53,24 @@ class RestoreStack {
   // EnterRawMode first.
   const std::string& Push(Change change, std::string make, std::string undo);
 
+  // What giving the terminal back came to.
+  struct Undone {
+    std::uint16_t write_error = 0;  // the run-time error of the write; 0: written
+    bool modes_restored = true;     // false: the terminal refused its modes
+  };
   // Gives the terminal back: the undos, most recent first, then `leave`, in
-  // one write; then the modes. Nothing when it is given back already. It
-  // allocates nothing; what goes beyond kUndoCapacity bytes is cut off.
+  // one write; then the modes (even when the write failed). Nothing when it
+  // is given back already. It allocates nothing; what goes beyond
+  // kUndoCapacity bytes is cut off.
   static constexpr std::size_t kUndoCapacity = 256;
   // What a crash writes: the undos and a line end.
   static constexpr std::size_t kCrashCapacity = kUndoCapacity + 2;
-  void Undo(std::string_view leave);
+  Undone Undo(std::string_view leave);
   // Takes the terminal over again after Undo: raw mode, then every change
-  // in the order it was first made, in one write.
-  void Replay();
+  // in the order it was first made, in one write. Returns 0, or the run-time
+  // error of a terminal that failed: its write's, or 57 (I/O) when it
+  // refused raw mode.
+  [[nodiscard]] std::uint16_t Replay();
 
   bool Active() const { return active_; }
   // The bytes of every undo, most recent first (without allocating).

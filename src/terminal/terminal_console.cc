@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "runtime/errors.h"
 #include "terminal/control_sequences.h"
 
 namespace classno {
@@ -43,6 +44,7 @@ TerminalConsole::TerminalConsole(std::unique_ptr<Terminal> terminal,
     keys_ = std::make_unique<TerminalKeySource>(*terminal_, glyphs_, start_.type_ahead);
   }
   start_.type_ahead.clear();
+  NoteFailure(start_.write_error);
   screen_.SetDrawRequest([this] { Draw(); });
   // Nothing drawn yet: the terminal's cursor stands at the start position.
   drawn_.first_row = start_.row;
@@ -73,7 +75,8 @@ void TerminalConsole::HandleEvents() {
   for (;;) {
     // A stop, a continuation or an ending acts here (an ending throws).
     ActOnSignals();
-    if (restored_ || suspended_) return;
+    // A terminal that failed is not asked or drawn on any more.
+    if (restored_ || suspended_ || failure_ != 0) return;
     // The window-size signal may still be on its way.
     if (WindowChanged()) resize_pending_ = true;
     if (resize_pending_) {
@@ -183,6 +186,7 @@ CursorReport TerminalConsole::QueryCursor(bool typed_before_raw_mode, bool ask_s
                                           bool ask_kind) {
   CursorReport report =
       classno::QueryCursor(*terminal_, options_.set_up.reply_time_out_ms, ask_size, ask_kind);
+  NoteFailure(report.write_error);
   if (typed_before_raw_mode) TypedBeforeRawMode(*terminal_, report.type_ahead);
   if (keys_) keys_->AddTypeAhead(report.type_ahead);
   return report;
@@ -231,13 +235,20 @@ void TerminalConsole::DrawAgainFrom(int from, int row) {
     bytes += ansi::MoveTo(row + 1, 1);
     bytes += ansi::kEraseBelow;
   }
-  terminal_->Write(bytes);
+  NoteFailure(terminal_->Write(bytes));
   renderer_.Invalidate(height);
   screen_.Relocate(from, row);
 }
 
+void TerminalConsole::NoteFailure(std::uint16_t write_error) {
+  if (failure_ == 0) failure_ = write_error;
+}
+
 void TerminalConsole::Draw() {
   if (restored_ || suspended_) return;
+  // A terminal that failed ends the run as a failed write to a redirected
+  // stream does: with its error, raised again at every later attempt.
+  if (failure_ != 0) RaiseError(failure_);
   // Drawn for the old size on a window that has changed, it would land
   // anywhere: the resize is followed first.
   if (resize_pending_ || terminal_->SignalWaiting(OutsideSignal::Kind::kWindowSize, false)) return;
@@ -245,7 +256,8 @@ void TerminalConsole::Draw() {
     resize_pending_ = true;
     return;
   }
-  renderer_.Refresh(screen_);
+  NoteFailure(renderer_.Refresh(screen_));
+  if (failure_ != 0) RaiseError(failure_);
   drawn_ = Drawn();
 }
 
@@ -256,18 +268,26 @@ void TerminalConsole::GiveBack() {
   // Once the shell has the terminal, what it wrote stands where the model
   // believes its own rows are: nothing more is drawn.
   const bool in_foreground = terminal_->InForeground();
-  if (in_foreground) {
+  // A terminal that failed is given back all the same: its modes, and the
+  // undos as far as it takes them.
+  if (in_foreground && failure_ == 0) {
     screen_.SetCursorVisible(false);
-    if (!resize_pending_) renderer_.Refresh(screen_);
+    if (!resize_pending_) NoteFailure(renderer_.Refresh(screen_));
   }
-  ConsoleRestore(*terminal_, *changes_, screen_, renderer_, in_foreground);
+  const RestoreStack::Undone undone =
+      ConsoleRestore(*terminal_, *changes_, screen_, renderer_, in_foreground);
+  NoteFailure(undone.write_error);
+  modes_given_back_ = undone.modes_restored;
 }
 
 void TerminalConsole::Restore() {
   if (restored_) return;
   // Once, even when giving back fails half-way (out of memory).
   restored_ = true;
-  if (!suspended_) GiveBack();
+  if (suspended_) return;
+  const bool failed_before = failure_ != 0;
+  GiveBack();
+  if (!failed_before) give_back_failure_ = failure_;
 }
 
 void TerminalConsole::Suspend() {
@@ -282,7 +302,7 @@ void TerminalConsole::Resume() {
   // The window may have changed meanwhile; the scroll region is set for the
   // size it has now.
   SetGrid(terminal_->Size());
-  changes_->Replay();
+  NoteFailure(changes_->Replay());
   // Where the terminal's cursor now stands is asked at the next Refresh.
   fresh_row_pending_ = true;
 }

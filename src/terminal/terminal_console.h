@@ -20,12 +20,17 @@
 //   - Draw() only brings the model to the terminal; it acts on nothing, and
 //     draws nothing while a resize waits to be followed. The screen asks for
 //     it when the rows it keeps for the terminal fill up.
+//   - A write to the terminal that fails (Terminal::Write) is the run-time
+//     error of a failed write, as on a redirected stream: the next Draw (or
+//     Refresh) raises it, and so does every one after it; nothing more is
+//     drawn or asked. Failure() tells it, for the report's way out.
 //   - Restore() gives the terminal back (ConsoleRestore) after drawing what
 //     the model still holds, with the cursor hidden until the restoration
 //     shows it (nothing is drawn once the shell has taken the terminal
-//     back: the program is no longer in the foreground); it runs once
-//     (later calls and the destructor do nothing more), and after it
-//     Refresh does nothing.
+//     back: the program is no longer in the foreground, nor once the
+//     terminal failed); it runs once (later calls and the destructor do
+//     nothing more), and after it Refresh does nothing. It raises nothing:
+//     GiveBackFailure() and ModesGivenBack() tell what it could not do.
 //   - Signals() decides what the signals do, for the other points that
 //     act on them (the redirected streams' waits, the top of the run).
 //   - Suspend() / Resume() give the terminal back for a while (a job-control
@@ -42,6 +47,7 @@
 #ifndef CLASSNO_TERMINAL_TERMINAL_CONSOLE_H_
 #define CLASSNO_TERMINAL_TERMINAL_CONSOLE_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +99,15 @@ class TerminalConsole {
   void Refresh();
   void Draw();
   void Restore();
+
+  // The run-time error of the first write to the terminal that failed; 0
+  // while none did.
+  std::uint16_t Failure() const { return failure_; }
+  // The same, when that write was Restore's own (nothing had failed before
+  // it, so nothing was reported yet).
+  std::uint16_t GiveBackFailure() const { return give_back_failure_; }
+  // False when the terminal refused its modes at the last give-back.
+  bool ModesGivenBack() const { return modes_given_back_; }
   void Suspend();
   void Resume();
 
@@ -135,6 +150,9 @@ class TerminalConsole {
   // What the terminal was shown, as the last Draw left it.
   DrawnRows Drawn() const;
   void GiveBack();
+  // Keeps `write_error` (a write's result) as the failure, if it is the
+  // first.
+  void NoteFailure(std::uint16_t write_error);
 
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<RestoreStack> changes_;
@@ -153,6 +171,9 @@ class TerminalConsole {
   bool fresh_row_pending_ = false;
   bool suspended_ = false;
   bool restored_ = false;
+  std::uint16_t failure_ = 0;
+  std::uint16_t give_back_failure_ = 0;
+  bool modes_given_back_ = true;
 };
 
 }  // namespace classno

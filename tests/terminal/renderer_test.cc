@@ -41,7 +41,7 @@ class RendererTest : public ::testing::Test {
   }
   // One Refresh; returns what it sent and shows it on the emulator.
   std::string Refresh() {
-    renderer_.Refresh(screen_);
+    EXPECT_EQ(renderer_.Refresh(screen_), 0);
     std::string sent = terminal_.TakeOutput();
     vt_.Feed(sent);
     return sent;
@@ -177,7 +177,7 @@ struct DrawnScreen {
     screen.SetDrawRequest([this] { Refresh(); });
   }
   void Refresh() {
-    renderer.Refresh(screen);
+    EXPECT_EQ(renderer.Refresh(screen), 0);
     vt.Feed(terminal.TakeOutput());
   }
   // The history and the rows of the emulator, up to the last that is not
