@@ -205,8 +205,9 @@ std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& chang
   using Change = RestoreStack::Change;
   std::string out = changes.Push(Change::kBracketedPaste, ansi::kBracketedPasteOn,
                                  ansi::kBracketedPasteOff);
-  out += changes.Push(Change::kCursor, ansi::kHideCursor,
-                      ansi::DefaultCursorShape(options.kind) + ansi::kShowCursor);
+  // The renderer sets the shapes as the cursor is shown.
+  out += changes.Push(Change::kCursorShape, "", ansi::DefaultCursorShape(options.kind));
+  out += changes.Push(Change::kCursor, ansi::kHideCursor, ansi::kShowCursor);
   // The output begins inside the scroll area: from the bottom row the
   // whole screen moves up one row first.
   if (start.row == start.height) {
@@ -257,7 +258,7 @@ RestoreStack::Undone ConsoleRestore(Terminal& terminal, RestoreStack& changes,
     leave.Append(
         renderer.OutputPositionSequence(screen, size.columns > 0 ? size.columns : screen.Width()));
   }
-  return changes.Undo(leave);
+  return changes.Undo(leave, !in_foreground);
 }
 
 }  // namespace classno

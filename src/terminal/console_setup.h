@@ -20,8 +20,11 @@
 // is no longer in the foreground (the shell took the terminal back from a
 // job stopped or ended as a whole, and may have written its message and its
 // next prompt already), the bottom row is cleared all the same but the
-// cursor stays where it stands, and modes the shell has set since are kept
-// (see Terminal::RestoreModes).
+// cursor stays where it stands, and modes the shell has set since are kept:
+// bracketed paste and the cursor's shape stay as they are (see
+// RestoreStack::Undo), the terminal's modes too when the shell changed them
+// (see Terminal::RestoreModes); the scroll region and the cursor's
+// visibility, the program's alone, come back.
 #ifndef CLASSNO_TERMINAL_CONSOLE_SETUP_H_
 #define CLASSNO_TERMINAL_CONSOLE_SETUP_H_
 

@@ -11,6 +11,12 @@ namespace {
 // What a crash writes after the undos.
 constexpr std::string_view kCrashLineEnd = "\r\n";
 
+// The shell's line editor sets this mode for its own prompt as well.
+bool ShellSetsItself(RestoreStack::Change change) {
+  return change == RestoreStack::Change::kBracketedPaste ||
+         change == RestoreStack::Change::kCursorShape;
+}
+
 
 }  // namespace
 
@@ -46,19 +52,22 @@ const std::string& RestoreStack::Push(Change change, std::string make, std::stri
   return found->make;
 }
 
-RestoreStack::UndoText RestoreStack::UndoBytes() const {
+RestoreStack::UndoText RestoreStack::UndoBytes(bool shell_has_terminal) const {
   // Gathered without allocating: memory may have run out.
   UndoText bytes;
-  for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) bytes.Append(entry->undo);
+  for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
+    if (shell_has_terminal && ShellSetsItself(entry->change)) continue;
+    bytes.Append(entry->undo);
+  }
   return bytes;
 }
 
-RestoreStack::Undone RestoreStack::Undo(std::string_view leave) {
+RestoreStack::Undone RestoreStack::Undo(std::string_view leave, bool shell_has_terminal) {
   Undone undone;
   if (!active_) return undone;
   active_ = false;
   terminal_.ClearCrashRestore();
-  UndoText bytes = UndoBytes();
+  UndoText bytes = UndoBytes(shell_has_terminal);
   bytes.Append(leave);
   undone.write_error = terminal_.Write(bytes);
   // The modes come back last, once every sequence has gone out.

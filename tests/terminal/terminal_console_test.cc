@@ -83,8 +83,10 @@ TEST_F(ConsoleRoundTest, RestoreClearsTheBottomRowAndPlacesTheCursor) {
 
 // The whole job ended: the shell took the terminal back and wrote its
 // message where the cursor stood, and its next prompt, before the program
-// gave the terminal back.
-TEST_F(ConsoleRoundTest, RestoreAfterTheShellTookTheTerminalBackLeavesItsCursor) {
+// gave the terminal back; for its prompt it set the modes its line editor
+// wants (bash: bracketed paste; a cursor shape of its own). The give-back
+// leaves them and undoes only what the program alone set.
+TEST_F(ConsoleRoundTest, RestoreAfterTheShellTookTheTerminalBackLeavesItsCursorAndModes) {
   vt_.Preset(25, "shell line");
   std::unique_ptr<TerminalConsole> console = Open("\x1b[4;1R\x1b[?6c");
   Screen& screen = *console->GetScreen();
@@ -92,7 +94,8 @@ TEST_F(ConsoleRoundTest, RestoreAfterTheShellTookTheTerminalBackLeavesItsCursor)
   screen.SetCursorVisible(true);
   console->Refresh();
   vt_.Feed(terminal_->TakeOutput());
-  vt_.Feed("Terminated" + ansi::MoveTo(5, 1) + "$ ");  // this screen takes no CR LF
+  // This screen takes no CR LF.
+  vt_.Feed("Terminated" + ansi::MoveTo(5, 1) + "$ " + ansi::kBracketedPasteOn + "\x1b[5 q");
   Write(screen, "3");  // not drawn yet
   terminal_->SetInForeground(false);
   console->Restore();
@@ -101,9 +104,14 @@ TEST_F(ConsoleRoundTest, RestoreAfterTheShellTookTheTerminalBackLeavesItsCursor)
   EXPECT_EQ(vt_.Row(5), "$");
   EXPECT_EQ(vt_.CursorRow(), 5);
   EXPECT_EQ(vt_.CursorColumn(), 3);
-  // Everything else is given back as ever.
+  EXPECT_TRUE(vt_.BracketedPaste());
+  EXPECT_EQ(vt_.CursorShape(), "5 q");
+  // What the program alone set is given back as ever.
   EXPECT_EQ(vt_.Row(25), "");
-  ExpectGivenBack();
+  EXPECT_TRUE(vt_.CursorVisible());
+  EXPECT_EQ(vt_.ScrollTop(), 1);
+  EXPECT_EQ(vt_.ScrollBottom(), 25);
+  EXPECT_EQ(terminal_->Log().back(), "restore");
 }
 
 TEST_F(ConsoleRoundTest, RestoreDrawsWhatTheModelStillHolds) {
