@@ -227,10 +227,12 @@ int FreshRow(const Screen& screen) {
 }
 
 void ConsoleRestore(Terminal& terminal, RestoreStack& changes, const Screen& screen,
-                    const Renderer& renderer, bool in_foreground) {
+                    const Renderer& renderer, GiveBackPlace place) {
   // Gathered without allocating: memory may have run out.
   FixedBytes<64> leave;
-  if (!in_foreground) {
+  if (place == GiveBackPlace::kUntouched) {
+    // Where the program's rows are is not known: nothing of them is touched.
+  } else if (place == GiveBackPlace::kCursorStays) {
     // The cursor is the shell's now: it stays where the shell put it.
     if (renderer.Drawn()) {
       leave.Append(ansi::kSaveCursor);

@@ -21,10 +21,13 @@
 // job stopped or ended as a whole, and may have written its message and its
 // next prompt already), the bottom row is cleared all the same but the
 // cursor stays where it stands, and modes the shell has set since are kept
-// (see Terminal::RestoreModes).
+// (see Terminal::RestoreModes). While the terminal shows what the model
+// does not know (since a continuation, or a resize not followed yet),
+// nothing is drawn or cleared and the cursor stays where it stands.
 #ifndef CLASSNO_TERMINAL_CONSOLE_SETUP_H_
 #define CLASSNO_TERMINAL_CONSOLE_SETUP_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -95,11 +98,18 @@ void TypedBeforeRawMode(const Terminal& terminal, std::string& bytes);
 std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& changes,
                                          const ConsoleSetUpOptions& options);
 
+// What ConsoleRestore leaves on the terminal besides the modes.
+enum class GiveBackPlace : std::uint8_t {
+  kFreshRow,     // the bottom row cleared, the cursor on a fresh row below the output
+  kCursorStays,  // the shell has the terminal: the bottom row cleared, the cursor left
+  kUntouched,    // the terminal shows what the model does not know: nothing written
+};
+
 // Requires: ConsoleSetUp succeeded with `changes`; `renderer` drew `screen`
 // on `terminal` (ConsoleRestore does not draw what the model still has to
-// show). `in_foreground`: Terminal::InForeground, asked before that drawing.
+// show).
 void ConsoleRestore(Terminal& terminal, RestoreStack& changes, const Screen& screen,
-                    const Renderer& renderer, bool in_foreground);
+                    const Renderer& renderer, GiveBackPlace place);
 
 // The row where whatever follows the program begins: the first one below
 // every row that the output's row, the line being typed and the rows below

@@ -130,9 +130,11 @@ inline std::vector<std::string> DialogueLines(const std::string& input) {
 // rows that is not blank is a piece of one of `lines` (as the terminal
 // wrapped or cut it), later pieces never of an earlier line, and every line
 // that is not blank has a piece. Rows that are pieces of `live_text` may
-// stand between (the line drawn before a resize, scrolled into the history).
+// stand between (the line drawn before a resize, scrolled into the history),
+// and so may pieces of `others` (what the shell wrote during a stop).
 inline void CheckNothingLost(const Rows& above, const std::vector<std::string>& lines,
-                             const std::string& live_text) {
+                             const std::string& live_text,
+                             const std::vector<std::string>& others = {}) {
   std::size_t next = 0;  // the first line that may take the next row
   std::vector<bool> shown(lines.size(), false);
   for (const std::string& row : above) {
@@ -140,7 +142,10 @@ inline void CheckNothingLost(const Rows& above, const std::vector<std::string>& 
     std::size_t line = next;
     while (line < lines.size() && lines[line].find(row) == std::string::npos) ++line;
     if (line == lines.size()) {
-      EXPECT_NE(live_text.find(row), std::string::npos)
+      const bool other = std::any_of(others.begin(), others.end(), [&](const std::string& text) {
+        return text.find(row) != std::string::npos;
+      });
+      EXPECT_TRUE(other || live_text.find(row) != std::string::npos)
           << "a row out of order or of no line: '" << row << "'\n" << Show(above);
       continue;
     }
@@ -158,9 +163,21 @@ inline void CheckNothingLost(const Rows& above, const std::vector<std::string>& 
 // a second after the last, the screen is checked as the real terminals'
 // is; then the program is ended (a key for the pause, else ESC and 0) and
 // must give the terminal back as it found it.
+// What the shell writes while the program is stopped: its notice, its
+// prompt with the command that continues the job, and the job's name.
+inline const std::vector<std::string>& ShellLinesOfAStop() {
+  static const std::vector<std::string> lines = {"[1]+  Stopped                 classno", "$ fg",
+                                                 "classno"};
+  return lines;
+}
+
 inline void CheckSessionInProcess(const Session& session, ResizeKind kind, int step_ms = 2) {
   SCOPED_TRACE(session.name);
   VtTerminal terminal(session.height, session.width, kind);
+  terminal.OnStop([](VtTerminal& shell) {
+    for (const std::string& line : ShellLinesOfAStop()) shell.Show("\r\n" + line);
+    shell.Show("\r\n");
+  });
   std::int64_t at = 0;
   // The first prompt is there before the session begins, unless the
   // session begins with the program's start.
@@ -171,6 +188,8 @@ inline void CheckSessionInProcess(const Session& session, ResizeKind kind, int s
   std::string typed;
   std::string answered;
   bool in_pause = false;
+  bool stopped = false;
+  bool pasted_cr = false;  // a pasted CR, which an LF after it belongs to
   for (const Action& action : session.actions) {
     switch (action.kind) {
       case Action::Kind::kType:
@@ -193,7 +212,28 @@ inline void CheckSessionInProcess(const Session& session, ResizeKind kind, int s
       case Action::Kind::kSleep:
         at += action.ms;
         break;
+      case Action::Kind::kPaste: {
+        terminal.Type(at, "\x1b[200~" + action.text + "\x1b[201~");
+        for (const char c : action.text) {
+          if (c == '\n' && !pasted_cr) {
+            answered += typed + "\r";
+            typed.clear();
+          } else if (c == '\r') {
+            answered += typed + "\r";
+            typed.clear();
+          } else if (c != '\n') {
+            typed += c;
+          }
+          pasted_cr = c == '\r';
+        }
+        break;
+      }
+      case Action::Kind::kStop:
+        terminal.SignalAt(at, {OutsideSignal::Kind::kStop, VtTerminal::kStopNumber});
+        stopped = true;
+        break;
     }
+    if (action.kind != Action::Kind::kPaste) pasted_cr = false;
     at += step_ms;
   }
   at += 500;
@@ -204,24 +244,28 @@ inline void CheckSessionInProcess(const Session& session, ResizeKind kind, int s
   expected.width = width;
   expected.texts = DialogueLines(answered + "0\r");
   expected.texts.push_back(expected.line + "*Break*");
+  if (stopped) {
+    for (const std::string& line : ShellLinesOfAStop()) expected.texts.push_back(line);
+    expected.others = ShellLinesOfAStop();
+  }
   bool checked = false;
   terminal.CallAt(at, [&] {
     checked = true;
     const VtScreen& screen = terminal.Screen();
     const Rows rows = screen.ScreenRows();
     CheckStillScreen(rows, {screen.CursorColumn(), screen.CursorRow()}, expected);
+    EXPECT_TRUE(screen.CursorVisible()) << "the cursor is hidden";
     const std::vector<std::size_t> places = Places(rows, LiveRows(expected));
     // A resize before the first rows were drawn loses the rows that the
     // smaller grid has no room for: the terminal never showed them.
-    if (in_pause || places.size() != 1 || at_start) return;
+    if (in_pause || places.empty() || at_start) return;
     Rows above = screen.History();
-    above.insert(above.end(), rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(places[0]));
+    above.insert(above.end(), rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(places.back()));
     // The lines before the prompt of the line being typed.
-    std::vector<std::string> lines = expected.texts;
-    lines.pop_back();  // the break's
+    std::vector<std::string> lines = DialogueLines(answered + "0\r");
     while (!lines.empty() && lines.back().rfind("D=? ", 0) != 0) lines.pop_back();
     if (!lines.empty()) lines.pop_back();
-    CheckNothingLost(above, lines, expected.line);
+    CheckNothingLost(above, lines, expected.line, stopped ? ShellLinesOfAStop() : Rows{});
   });
   if (in_pause) {
     terminal.Type(at + 1, "x");

@@ -106,7 +106,10 @@ inline const std::string kPauseText = Utf8FromCp932(
     "\x82\xa2");
 
 struct Action {
-  enum class Kind { kType, kEnter, kBreak, kResize, kSleep };
+  // kPaste: `text` pasted in the bracketed-paste markers, its line ends as
+  // they stand; kStop: the program stopped by job control, and continued
+  // from the shell at once.
+  enum class Kind { kType, kEnter, kBreak, kResize, kSleep, kPaste, kStop };
   Kind kind;
   std::string text;
   int width = 0;
@@ -119,6 +122,8 @@ inline Action Enter() { return {Action::Kind::kEnter, {}}; }
 inline Action Break() { return {Action::Kind::kBreak, {}}; }
 inline Action Resize(int width, int height) { return {Action::Kind::kResize, {}, width, height}; }
 inline Action Sleep(int ms) { return {Action::Kind::kSleep, {}, 0, 0, ms}; }
+inline Action Paste(std::string text) { return {Action::Kind::kPaste, std::move(text)}; }
+inline Action Stop() { return {Action::Kind::kStop, {}}; }
 
 struct Session {
   std::string name;
@@ -164,6 +169,9 @@ struct StillScreen {
   bool in_pause = false;
   int width = 80;
   std::vector<std::string> texts;
+  // What another program wrote (the shell during a stop): the line is
+  // drawn anew below it, and copies of it above are the terminal's.
+  std::vector<std::string> others;
 };
 
 // The live rows of `expected`, wrapped as the program wraps them.
@@ -176,11 +184,23 @@ inline Rows LiveRows(const StillScreen& expected) {
 // Checks `rows` and the cursor (column, row) against `expected`.
 inline void CheckStillScreen(const Rows& rows, std::pair<int, int> cursor,
                              const StillScreen& expected) {
+  // The first row below what another program wrote.
+  std::size_t fresh = 0;
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const bool other =
+        !rows[row].empty() &&
+        std::any_of(expected.others.begin(), expected.others.end(),
+                    [&](const std::string& text) { return text.find(rows[row]) != std::string::npos; });
+    if (other) fresh = row + 1;
+  }
   const Rows live = LiveRows(expected);
-  const std::vector<std::size_t> places = Places(rows, live);
-  ASSERT_EQ(places.size(), 1u) << "the live rows once:\n" << Show(rows);
-  const std::size_t at = places.front();
-  EXPECT_EQ(CountRows(rows, live.front()), 1) << "the live row once:\n" << Show(rows);
+  const Rows below(rows.begin() + static_cast<std::ptrdiff_t>(std::min(fresh, rows.size())),
+                   rows.end());
+  const std::vector<std::size_t> places = Places(below, live);
+  ASSERT_EQ(places.size(), 1u) << "the live rows once:\n"
+                               << Show(live) << "on the screen:\n" << Show(rows);
+  const std::size_t at = fresh + places.front();
+  EXPECT_EQ(CountRows(below, live.front()), 1) << "the live row once:\n" << Show(rows);
   // The cursor stands after the text's last cell (the prompt's blank
   // included), on the next row after a full one.
   const int line_width = Screen::WidthFor(expected.width);
@@ -194,8 +214,8 @@ inline void CheckStillScreen(const Rows& rows, std::pair<int, int> cursor,
   for (std::size_t row = 0; row < at; ++row) {
     if (rows[row].empty()) continue;
     // A stale copy of the line being typed.
-    EXPECT_FALSE(rows[row].rfind("D=? ", 0) == 0 && expected.line.rfind(rows[row], 0) == 0 &&
-                 !expected.in_pause)
+    EXPECT_FALSE(row >= fresh && rows[row].rfind("D=? ", 0) == 0 &&
+                 expected.line.rfind(rows[row], 0) == 0 && !expected.in_pause)
         << "a copy of the line:\n" << Show(rows);
     bool drawn = false;
     for (const std::string& text : expected.texts) {

@@ -280,7 +280,13 @@ class VtScreen {
       std::vector<Cell> cells;
       int cursor_at = -1;  // the cursor's offset in the logical line
       for (std::size_t k = first; k <= last; ++k) {
-        const std::size_t used = k == last ? Used(all[k]) : all[k].cells.size();
+        std::size_t used = k == last ? Used(all[k]) : all[k].cells.size();
+        // The blank a wide character left at the end of a row when it
+        // moved on to the next is no part of the line.
+        if (k < last && used > 0 && all[k].cells[used - 1].text == " " &&
+            all[k + 1].cells.size() > 1 && all[k + 1].cells[1].continuation) {
+          --used;
+        }
         if (k == cursor_line) cursor_at = static_cast<int>(cells.size()) + cursor_offset;
         cells.insert(cells.end(), all[k].cells.begin(),
                      all[k].cells.begin() + static_cast<std::ptrdiff_t>(used));

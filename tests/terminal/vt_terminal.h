@@ -126,7 +126,10 @@ class VtTerminal : public Terminal {
   void Write(std::string_view bytes) override {
     screen_.Feed(bytes);
     Answer();
+    if (on_write_) on_write_(bytes);
   }
+  // Runs after every write of the program (for tracing a session).
+  void OnWrite(std::function<void(std::string_view)> action) { on_write_ = std::move(action); }
   void DiscardInput() override { input_.clear(); }
   WindowSize Size() override { return size_; }
   std::int64_t NowMs() override { return now_; }
@@ -276,6 +279,7 @@ class VtTerminal : public Terminal {
   std::vector<std::string> log_;
   bool in_foreground_ = true;
   std::function<void(VtTerminal&)> shell_;
+  std::function<void(std::string_view)> on_write_;
   bool stop_discarded_ = false;
   int stops_ = 0;
 };

@@ -59,6 +59,9 @@ inline void CheckSession(const Session& session, Host host) {
       case Action::Kind::kSleep:
         std::this_thread::sleep_for(std::chrono::milliseconds(action.ms));
         break;
+      case Action::Kind::kPaste:
+      case Action::Kind::kStop:
+        FAIL() << "pastes and stops are played in-process only";
     }
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
