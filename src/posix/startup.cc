@@ -251,26 +251,6 @@ int ReportGiveBack(const ConsoleParts& parts, const StreamConverters& converters
   return failed && status == 0 ? 1 : status;
 }
 
-// Runs `main_loop` to its ending and returns the exit status; a signal from
-// outside is passed on as the StopRequest it raised.
-int RunToEnding(const std::function<void(Console&)>& main_loop, Console& console,
-                Ending& ending, const std::function<void()>& act_on_signals,
-                bool input_redirected) {
-  try {
-    main_loop(console);
-  } catch (const RunTimeError& error) {
-    // A hang-up often arrives as the end of the terminal's input as well:
-    // the signal wins (its StopRequest leaves from here).
-    act_on_signals();
-    if (error.code == kBreakCode) return ending.BreakStop();
-    if (error.code == kInputPastEnd && !input_redirected) ending.SetInputEnded();
-    return ending.FatalError(error);
-  } catch (const std::bad_alloc&) {
-    return ending.FatalError(OutOfMemoryError());
-  }
-  return ending.NormalEnd();
-}
-
 // What the console works on: the terminal's screen and keys, or the
 // redirected streams (`output`, `redirected_keys`).
 ConsoleDevices Devices(const ConsoleParts& parts, ByteOutput& output,

@@ -238,10 +238,12 @@ int FreshRow(const Screen& screen) {
 
 RestoreStack::Undone ConsoleRestore(Terminal& terminal, RestoreStack& changes,
                                     const Screen& screen, const Renderer& renderer,
-                                    bool in_foreground) {
+                                    GiveBackPlace place, bool shell_has_terminal) {
   // Gathered without allocating: memory may have run out.
   FixedBytes<64> leave;
-  if (!in_foreground) {
+  if (place == GiveBackPlace::kUntouched) {
+    // Where the program's rows are is not known: nothing of them is touched.
+  } else if (place == GiveBackPlace::kCursorStays) {
     // The cursor is the shell's now: it stays where the shell put it.
     if (renderer.Drawn()) {
       leave.Append(ansi::kSaveCursor);
@@ -258,7 +260,7 @@ RestoreStack::Undone ConsoleRestore(Terminal& terminal, RestoreStack& changes,
     leave.Append(
         renderer.OutputPositionSequence(screen, size.columns > 0 ? size.columns : screen.Width()));
   }
-  return changes.Undo(leave, !in_foreground);
+  return changes.Undo(leave, shell_has_terminal);
 }
 
 }  // namespace classno

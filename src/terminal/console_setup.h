@@ -24,7 +24,9 @@
 // bracketed paste and the cursor's shape stay as they are (see
 // RestoreStack::Undo), the terminal's modes too when the shell changed them
 // (see Terminal::RestoreModes); the scroll region and the cursor's
-// visibility, the program's alone, come back.
+// visibility, the program's alone, come back. While the terminal shows what
+// the model does not know (since a continuation, or a resize not followed
+// yet), nothing is drawn or cleared and the cursor stays where it stands.
 #ifndef CLASSNO_TERMINAL_CONSOLE_SETUP_H_
 #define CLASSNO_TERMINAL_CONSOLE_SETUP_H_
 
@@ -105,12 +107,20 @@ void TypedBeforeRawMode(const Terminal& terminal, std::string& bytes);
 std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& changes,
                                          const ConsoleSetUpOptions& options);
 
+// What ConsoleRestore leaves on the terminal besides the modes.
+enum class GiveBackPlace : std::uint8_t {
+  kFreshRow,     // the bottom row cleared, the cursor on a fresh row below the output
+  kCursorStays,  // the shell has the terminal: the bottom row cleared, the cursor left
+  kUntouched,    // the terminal shows what the model does not know: nothing written
+};
+
 // Requires: ConsoleSetUp succeeded with `changes`; `renderer` drew `screen`
 // on `terminal` (ConsoleRestore does not draw what the model still has to
-// show). `in_foreground`: Terminal::InForeground, asked before that drawing.
+// show). `shell_has_terminal`: Terminal::InForeground is false, asked
+// before that drawing.
 RestoreStack::Undone ConsoleRestore(Terminal& terminal, RestoreStack& changes,
                                     const Screen& screen, const Renderer& renderer,
-                                    bool in_foreground);
+                                    GiveBackPlace place, bool shell_has_terminal);
 
 // The row where whatever follows the program begins: the first one below
 // every row that the output's row, the line being typed and the rows below

@@ -47,6 +47,7 @@ void SessionSignals::Continued() {
   if (console_ == nullptr || stopping_) return;
   // Stopped without notice: whoever had the terminal meanwhile may have
   // changed its modes and contents.
+  console_->WrittenByOthers();
   console_->Suspend();
   console_->Resume();
 }

@@ -109,6 +109,12 @@ void TerminalConsole::FollowResize() {
   if (!AwaitStillWindow()) return;  // the other signal first; the resize stays pending
   ActOnSignals();  // the window-size signals of the drag
   resize_pending_ = false;
+  if (fresh_row_pending_) {
+    // Taken back after a stop: what the terminal shows is not the model's,
+    // and the output goes on from a fresh row at the cursor, on the new grid.
+    SetGrid(terminal_->Size());
+    return;
+  }
   // Some terminals change their rows at once but tell the program of the
   // new size only a while later (tmux does at most four times a second):
   // the cursor's place goes with the size the terminal itself reports, so
@@ -268,16 +274,29 @@ void TerminalConsole::GiveBack() {
   // Once the shell has the terminal, what it wrote stands where the model
   // believes its own rows are: nothing more is drawn.
   const bool in_foreground = terminal_->InForeground();
+  // Since a continuation or a resize that is not followed yet, the terminal
+  // shows what the model does not know: what the shell wrote, rows moved by
+  // the window. Nothing is drawn then, and the cursor stays where it is.
+  const bool screen_known = !fresh_row_pending_ && !resize_pending_ &&
+                            !terminal_->SignalWaiting(OutsideSignal::Kind::kWindowSize, false) &&
+                            !WindowChanged();
+  const bool visible = screen_.CursorVisible();
   // A terminal that failed is given back all the same: its modes, and the
   // undos as far as it takes them.
-  if (in_foreground && failure_ == 0) {
+  if (in_foreground && screen_known && failure_ == 0) {
     screen_.SetCursorVisible(false);
-    if (!resize_pending_) NoteFailure(renderer_.Refresh(screen_));
+    NoteFailure(renderer_.Refresh(screen_));
   }
   const RestoreStack::Undone undone =
-      ConsoleRestore(*terminal_, *changes_, screen_, renderer_, in_foreground);
+      ConsoleRestore(*terminal_, *changes_, screen_, renderer_,
+                     !screen_known   ? GiveBackPlace::kUntouched
+                     : in_foreground ? GiveBackPlace::kFreshRow
+                                     : GiveBackPlace::kCursorStays,
+                     !in_foreground);
   NoteFailure(undone.write_error);
   modes_given_back_ = undone.modes_restored;
+  // Taken over again after a stop, the line shows its cursor as before.
+  screen_.SetCursorVisible(visible);
 }
 
 void TerminalConsole::Restore() {

@@ -114,6 +114,10 @@ class TerminalConsole {
   // The window size may have changed (the window-size signal's action);
   // followed at the next Refresh.
   void WindowResized() { resize_pending_ = true; }
+  // Others may have written on the terminal (the program was stopped and
+  // continued without its notice): until the output goes on from a fresh
+  // row, nothing is drawn or cleared where the model believes its rows are.
+  void WrittenByOthers() { fresh_row_pending_ = true; }
 
  private:
   TerminalConsole(std::unique_ptr<Terminal> terminal, std::unique_ptr<RestoreStack> changes,

@@ -1,10 +1,6 @@
-// Bursts of events in a real terminal: sessions of keys, breaks, resizes
-// and pauses played into a tmux pane (or a terminal run inside one), and
-// the check of what shows once the window is still. After any sequence of
-// resizes the prompt and the line (on as many rows as it takes) are shown
-// once and whole with the cursor in it, the rows below are blank, and
-// every row above is one the program drew (as the terminal may have wrapped
-// or cut it), never a mix of texts.
+// Bursts of events in a real terminal: the sessions of session_script.h
+// played into a tmux pane (or a terminal run inside one), and the check of
+// what shows once the window is still.
 #ifndef CLASSNO_TESTS_TMUX_BURST_SESSION_H_
 #define CLASSNO_TESTS_TMUX_BURST_SESSION_H_
 
@@ -21,63 +17,10 @@
 
 #include "console/screen.h"
 #include "program/tmux_server.h"
+#include "terminal/session_script.h"
 #include "tmux/tmux_pane.h"
 
 namespace classno::testing {
-
-// 何かキーを押してください, the text of the error pause.
-inline const std::string kPauseText = Utf8FromCp932(
-    "\x89\xbd\x82\xa9\x83\x4c\x81\x5b\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3"
-    "\x82\xa2");
-
-struct Action {
-  enum class Kind { kType, kEnter, kBreak, kResize, kSleep };
-  Kind kind;
-  std::string text;
-  int width = 0;
-  int height = 0;
-  int ms = 0;
-};
-
-inline Action Type(std::string text) { return {Action::Kind::kType, std::move(text)}; }
-inline Action Enter() { return {Action::Kind::kEnter, {}}; }
-inline Action Break() { return {Action::Kind::kBreak, {}}; }
-inline Action Resize(int width, int height) { return {Action::Kind::kResize, {}, width, height}; }
-inline Action Sleep(int ms) { return {Action::Kind::kSleep, {}, 0, 0, ms}; }
-
-struct Session {
-  std::string name;
-  int width;
-  int height;
-  std::vector<Action> actions;
-};
-
-// Cells that a row of UTF-8 text takes.
-inline int CellsOfRow(const std::string& row) {
-  int cells = 0;
-  for (std::size_t i = 0; i < row.size();) cells += CellsOf(row, i);
-  return cells;
-}
-
-inline int CountRows(const Rows& rows, const std::string& text) {
-  int count = 0;
-  for (const std::string& row : rows) count += row == text ? 1 : 0;
-  return count;
-}
-
-// The rows (from 0) where `block` stands on the screen `rows`, row by row.
-inline std::vector<std::size_t> Places(const Rows& rows, const Rows& block) {
-  std::vector<std::size_t> places;
-  for (std::size_t at = 0; at + block.size() <= rows.size(); ++at) {
-    if (std::equal(block.begin(), block.end(), rows.begin() + static_cast<std::ptrdiff_t>(at))) {
-      places.push_back(at);
-    }
-  }
-  return places;
-}
-
-// More rows than any window of the sessions has.
-inline constexpr int kTallest = 100;
 
 // Runs `session` in `host`, waits until the window has been still for half
 // a second and checks the screen; then ends the program (after a key for
@@ -116,42 +59,24 @@ inline void CheckSession(const Session& session, Host host) {
       case Action::Kind::kSleep:
         std::this_thread::sleep_for(std::chrono::milliseconds(action.ms));
         break;
+      case Action::Kind::kPaste:
+      case Action::Kind::kStop:
+        FAIL() << "pastes and stops are played in-process only";
     }
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const std::string line = "D=? " + typed;
-  // The rows the live text takes, wrapped at the line width as the program
-  // wraps it, and compared without their trailing blanks.
-  const std::string live_text = in_pause ? kPauseText : line;
-  const int line_width = Screen::WidthFor(width);
-  const Layout laid_out = LayOut({}, 1, {}, live_text, line_width, kTallest);
-  const Rows live(laid_out.rows.begin(), laid_out.rows.begin() + laid_out.row);
+  StillScreen expected;
+  expected.line = "D=? " + typed;
+  expected.live_text = in_pause ? kPauseText : expected.line;
+  expected.in_pause = in_pause;
+  expected.width = width;
   // Every text the program may show above the live rows.
-  std::vector<std::string> texts = RedirectedLines(answered + "0\r");
-  texts.push_back(line + "*Break*");
+  expected.texts = RedirectedLines(answered + "0\r");
+  expected.texts.push_back(expected.line + "*Break*");
+  const Rows live = LiveRows(expected);
   ASSERT_TRUE(WaitUntil([&] { return Places(pane.Screen(), live).size() == 1; }))
       << "the live rows once:\n" << Show(pane.Screen());
-  const Rows rows = pane.Screen();
-  const std::size_t at = Places(rows, live).front();
-  EXPECT_EQ(CountRows(rows, live.front()), 1) << "the live row once:\n" << Show(rows);
-  // The cursor stands after the text's last cell (the prompt's blank
-  // included), on the next row after a full one.
-  const int cells = CellsOfRow(live_text);
-  EXPECT_EQ(pane.Cursor(), std::make_pair(cells % line_width + 1,
-                                          static_cast<int>(at) + cells / line_width + 1))
-      << Show(rows);
-  for (std::size_t row = at + live.size(); row < rows.size(); ++row) {
-    EXPECT_EQ(rows[row], "") << "below the live rows:\n" << Show(rows);
-  }
-  for (std::size_t row = 0; row < at; ++row) {
-    if (rows[row].empty()) continue;
-    // A stale copy of the line being typed.
-    EXPECT_FALSE(rows[row].rfind("D=? ", 0) == 0 && line.rfind(rows[row], 0) == 0 && !in_pause)
-        << "a copy of the line:\n" << Show(rows);
-    bool drawn = false;
-    for (const std::string& text : texts) drawn = drawn || text.find(rows[row]) != std::string::npos;
-    EXPECT_TRUE(drawn) << "row " << row + 1 << " is no text of the program:\n" << Show(rows);
-  }
+  CheckStillScreen(pane.Screen(), pane.Cursor(), expected);
   if (in_pause) {
     pane.Press("x");
   } else {
@@ -162,107 +87,6 @@ inline void CheckSession(const Session& session, Host host) {
     pane.Press("Enter");
   }
   EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
-}
-
-// The geometries seen to break, one resize each.
-inline std::vector<Session> GeometriesSeenToBreak() {
-  return {
-      {"the prompt on the bottom row of the area, two rows fewer", 40, 12,
-       {Type("5"), Enter(), Sleep(300), Type("99"), Sleep(200), Resize(40, 10)}},
-      {"a line that went past the limit, then wider and lower", 50, 15,
-       {Type("370780"), Enter(), Type("664296"), Enter(), Type("744492744492"), Enter(),
-        Sleep(300), Type("612"), Sleep(200), Resize(60, 12)}},
-      {"narrow and back, twice", 80, 25,
-       {Type("99"), Sleep(200), Resize(25, 10), Sleep(400), Resize(80, 25), Sleep(400),
-        Resize(25, 10)}},
-      {"a full screen, five rows fewer", 80, 25,
-       {Type("999983"), Enter(), Type("999995"), Enter(), Type("999956"), Enter(), Sleep(300),
-        Resize(80, 20), Sleep(400), Type("7")}},
-      {"a full screen, three rows fewer", 80, 25,
-       {Type("999983"), Enter(), Type("999995"), Enter(), Type("999956"), Enter(), Sleep(300),
-        Resize(80, 22), Sleep(400), Type("7")}},
-  };
-}
-
-// A line longer than the narrower window: the terminal cuts its rows or
-
-// The first resize narrows a line on three rows, and the cursor's column
-// fits both ways of resizing (rows kept and cut, or wrapped anew), so the
-// cursor alone cannot tell where the line now begins.
-inline Session ThreeRowLineNarrowedFirst() {
-  return {"on three rows, narrower and lower", 40, 12,
-          {Type("5"), Enter(), Sleep(300), Type(std::string(86, '1')), Sleep(300),
-           Resize(30, 8)}};
-}
-// wraps them anew, and the line is drawn again wrapped at the new width.
-inline std::vector<Session> LongLineResizes() {
-  const std::string ones(70, '1');
-  return {
-      {"narrower than the line", 80, 25,
-       {Type(ones), Sleep(300), Resize(40, 10), Sleep(400), Type("5")}},
-      {"narrower than the line, then wider", 80, 25,
-       {Type(ones.substr(0, 50)), Sleep(300), Resize(30, 12), Sleep(400), Resize(80, 25)}},
-      {"shrunk to 20x5 and grown back", 80, 25,
-       {Type(ones), Sleep(300), Resize(20, 5), Sleep(400), Resize(80, 25)}},
-  };
-}
-
-// How long the line typed before a drag is: a few digits, or long enough to
-// take two or three rows of the narrower windows.
-enum class LineLength { kShort, kLong };
-inline void PrintTo(LineLength length, std::ostream* out) {
-  *out << (length == LineLength::kLong ? "long line" : "short line");
-}
-
-// A seeded random drag of 10 to 30 resizes, 20 to 60 ms apart, at one of
-// four moments (by the seed): while typing (a digit after some resizes),
-// while output is written (a number answered as the drag begins), in the
-// error pause and right after the start (not with a long line: there is
-// none yet).
-inline Session DragSession(int seed, LineLength length = LineLength::kShort) {
-  std::mt19937 random(static_cast<unsigned>(seed));
-  const auto pick = [&random](int low, int high) {
-    return std::uniform_int_distribution<int>(low, high)(random);
-  };
-  enum Moment { kTyping, kOutput, kPause, kStart };
-  const bool long_line = length == LineLength::kLong;
-  const auto moment = static_cast<Moment>(seed % (long_line ? 3 : 4));
-  Session session{"seed " + std::to_string(seed) + (long_line ? ", a long line" : ""),
-                  pick(30, 100), pick(8, 30), {}};
-  if (moment != kStart) {
-    // Numbers of the digits 1 to 5; the line typed during the drag has
-    // digits 6 to 9 only.
-    for (int i = pick(0, 3); i > 0; --i) {
-      std::string number;
-      for (int digits = pick(1, 6); digits > 0; --digits) number += static_cast<char>('0' + pick(1, 5));
-      session.actions.push_back(Type(number));
-      session.actions.push_back(Enter());
-    }
-    session.actions.push_back(Sleep(300));
-    const int sevens = long_line ? pick(30, 70) : pick(0, 4);
-    session.actions.push_back(Type(std::string(static_cast<std::size_t>(sevens), '7')));
-  }
-  if (moment == kOutput) {
-    // The answer is drawn as the drag begins. A resize that reaches the
-    // terminal's grid while the answer is being drawn, before any signal of
-    // it, lands rows at the old size that nothing can repair (seen with
-    // `script` on a loaded machine): the drag begins as the answer is out.
-    session.actions.push_back(Type("3"));
-    session.actions.push_back(Enter());
-    session.actions.push_back(Sleep(60));
-  }
-  if (moment == kPause) {
-    session.actions.push_back(Break());
-    session.actions.push_back(Sleep(400));
-  }
-  for (int i = pick(10, 30); i > 0; --i) {
-    session.actions.push_back(Resize(pick(30, 100), pick(8, 30)));
-    if (moment == kTyping && pick(0, 1) == 1) {
-      session.actions.push_back(Type(std::string(1, static_cast<char>('0' + pick(6, 9)))));
-    }
-    session.actions.push_back(Sleep(pick(20, 60)));
-  }
-  return session;
 }
 
 }  // namespace classno::testing

@@ -16,82 +16,13 @@
 #include <vector>
 
 #include "posix/charset.h"
+#include "terminal/session_script.h"
 #include "program/program_runner.h"
 #include "program/tmux_server.h"
 
 namespace classno::testing {
 
-using Rows = std::vector<std::string>;
-
 inline constexpr const char* kDone = "[done]";
-
-inline std::string Utf8FromCp932(const std::string& bytes) {
-  const iconv_t converter = ::iconv_open("UTF-8", "CP932");
-  std::string out(bytes.size() * 3 + 4, '\0');
-  char* in_pointer = const_cast<char*>(bytes.data());
-  char* out_pointer = out.data();
-  std::size_t in_left = bytes.size();
-  std::size_t out_left = out.size();
-  ::iconv(converter, &in_pointer, &in_left, &out_pointer, &out_left);
-  ::iconv_close(converter);
-  out.resize(out.size() - out_left);
-  return out;
-}
-
-// Cells a UTF-8 character takes on the screen.
-inline int CellsOf(const std::string& utf8, std::size_t& i) {
-  const auto first = static_cast<unsigned char>(utf8[i]);
-  const std::size_t length = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
-  char32_t point = length == 1 ? first : first & (0xFF >> (length + 1));
-  for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
-    point = (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-  }
-  i += length;
-  return SurelyWide(point) ? 2 : 1;
-}
-
-// The grid after `lines` (each with its line end) were written from column 1
-// of row `row` of a screen of `width` x `height` that showed `rows`, and
-// then `last` without a line end: rows wrap at the width (a double-byte
-// character that does not fit moves on whole); a line end on the bottom row
-// of the scroll area (rows 1..height-1), or below it, scrolls the area.
-struct Layout {
-  Rows rows;
-  int row;  // where the output goes on
-};
-inline Layout LayOut(Rows rows, int row, const std::vector<std::string>& lines, const std::string& last,
-              int width, int height) {
-  rows.resize(static_cast<std::size_t>(height));
-  auto next_row = [&] {
-    if (row < height - 1) {
-      ++row;
-      return;
-    }
-    row = height - 1;
-    rows.erase(rows.begin());
-    rows.insert(rows.begin() + (height - 2), std::string());
-  };
-  auto write = [&](const std::string& text) {
-    int column = 1;
-    for (std::size_t i = 0; i < text.size();) {
-      const std::size_t start = i;
-      const int cells = CellsOf(text, i);
-      if (column + cells - 1 > width) {
-        next_row();
-        column = 1;
-      }
-      rows[static_cast<std::size_t>(row - 1)] += text.substr(start, i - start);
-      column += cells;
-    }
-  };
-  for (const std::string& line : lines) {
-    write(line);
-    next_row();
-  }
-  write(last);
-  for (std::string& text : rows) text.erase(text.find_last_not_of(' ') + 1);
-  return {rows, row};
-}
 
 // The lines that the redirected dialogue with `input` writes, in UTF-8.
 inline std::vector<std::string> RedirectedLines(const std::string& input) {
@@ -102,12 +33,6 @@ inline std::vector<std::string> RedirectedLines(const std::string& input) {
     lines.push_back(output.substr(begin, end - begin));
   }
   return lines;
-}
-
-inline std::string Show(const Rows& rows) {
-  std::string text;
-  for (std::size_t i = 0; i < rows.size(); ++i) text += std::to_string(i + 1) + "|" + rows[i] + "\n";
-  return text;
 }
 
 // The terminal the program runs in: the tmux pane itself, or a terminal
