@@ -19,6 +19,7 @@ void Renderer::Invalidate(int height) {
   cursor_shown_ = true;  // not known: hidden again before drawing
   position_known_ = false;
   labels_drawn_ = false;
+  erased_from_ = 0;
 }
 
 void Renderer::MoveTo(int row, int column) {
@@ -182,12 +183,16 @@ std::uint16_t Renderer::Refresh(Screen& screen) {
     region_set_ = true;
     position_known_ = false;
   }
-  int first_blank_row = height;  // rows from here to H - 1 are blank on the terminal
+  // Rows from here to H - 1 are blank on the terminal: those erased, as
+  // the scrolls move them up, and those the scrolls bring in.
+  const bool erased = erased_from_ > 0;
+  int first_blank_row = erased ? std::max(erased_from_ - scrolls, 1) : height;
+  erased_from_ = 0;
   if (scrolls > 0) {
     ReplayScrolls(screen, scrolls);
     screen.TakeScrolls();
     // More scrolls than the area has rows leave it as blank as that many.
-    first_blank_row = height - std::min(scrolls, height - 1);
+    first_blank_row = std::min(first_blank_row, height - std::min(scrolls, height - 1));
   }
   for (int row = 1; row < height; ++row) {
     DrawRow(screen.RowCells(row), width, row, false, row >= first_blank_row);
@@ -199,7 +204,8 @@ std::uint16_t Renderer::Refresh(Screen& screen) {
     row_h_labels_ = true;
   } else {
     // After the label row, the bottom row is drawn again whole.
-    DrawRow(screen.RowCells(height), width, height, row_h_labels_, false);
+    DrawRow(screen.RowCells(height), width, height, row_h_labels_,
+            erased && !row_h_labels_ && first_blank_row <= height);
     labels_drawn_ = false;
     row_h_labels_ = false;
   }

@@ -49,6 +49,11 @@ class Renderer {
   // region for `height` rows, the cursor shape and visibility again. The
   // cells are drawn as far as the model marks them dirty.
   void Invalidate(int height);
+  // The terminal shows its rows from `row` down blank (they were just
+  // erased): the next Refresh writes no blank into them, so that the
+  // terminal keeps them empty (one that wraps its rows anew at another
+  // width would otherwise carry the blanks as text and make rows of them).
+  void ErasedFrom(int row) { erased_from_ = row; }
 
   // Something of the model was drawn (a cell or a scroll).
   bool Drawn() const { return drawn_; }
@@ -96,6 +101,7 @@ class Renderer {
   std::string out_;
   std::uint16_t write_error_ = 0;  // of the current refresh
   bool region_set_ = true;
+  int erased_from_ = 0;  // 0: none erased since the last refresh
   bool cursor_shown_ = false;
   bool shape_known_ = false;
   CursorShape shape_ = CursorShape::kBlock;

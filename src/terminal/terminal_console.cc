@@ -158,9 +158,14 @@ void TerminalConsole::FollowResize() {
   DrawAgainFrom(drawn_first, moved.first_row);
 }
 
+int TerminalConsole::LiveStart() const {
+  if (screen_.Editing()) return screen_.EditStart();
+  return screen_.LineKept() ? screen_.LineStart() : screen_.Row();
+}
+
 DrawnRows TerminalConsole::Drawn() const {
   DrawnRows drawn;
-  drawn.first_row = screen_.Editing() ? screen_.EditStart() : screen_.Row();
+  drawn.first_row = LiveStart();
   drawn.columns = window_.columns > 0 ? window_.columns : screen_.Width();
   drawn.cursor_row = renderer_.CursorRow();
   drawn.cursor_column = renderer_.CursorColumn();
@@ -199,7 +204,7 @@ CursorReport TerminalConsole::QueryCursor(bool typed_before_raw_mode, bool ask_s
 }
 
 void TerminalConsole::TakeFreshRow() {
-  const int anchor = screen_.AnchorRow();
+  const int anchor = LiveStart();
   const CursorReport report = QueryCursor(true);
   if (!report.reported) {
     // Nothing is known of the terminal: the output goes on where it was.
@@ -211,6 +216,16 @@ void TerminalConsole::TakeFreshRow() {
 
 void TerminalConsole::DrawAgainFrom(int from, int row) {
   const int height = screen_.Height();
+  // A line being typed whose first rows went above the grid: the rows the
+  // model holds of it are later ones, laid out at the width they had, and
+  // the line editor draws it again whole from its start. It begins where
+  // its first row now stands (row 1 at the highest: its rows above are the
+  // terminal's), and the terminal is cleared from there.
+  const bool line_cut = screen_.Editing() && screen_.EditStart() < 1;
+  if (line_cut) {
+    row = std::max(row + screen_.EditStart() - from, 1);
+    from = 1;
+  }
   // The model's rows from `from` down to the one the output hangs on go to
   // the terminal's rows from `row` down, as far as they fit.
   if (from < 1) {
@@ -243,7 +258,12 @@ void TerminalConsole::DrawAgainFrom(int from, int row) {
   }
   NoteFailure(terminal_->Write(bytes));
   renderer_.Invalidate(height);
+  renderer_.ErasedFrom(row);
   screen_.Relocate(from, row);
+  if (line_cut) screen_.SetEditStart(row);
+  // The line being written (the pause's text) wraps at the grid's width as
+  // the line editor's does.
+  if (!screen_.Editing()) screen_.WriteLineAgain();
 }
 
 void TerminalConsole::NoteFailure(std::uint16_t write_error) {

@@ -40,10 +40,13 @@
 //     prompt and the line being typed) drawn again on it.
 //   - A resize (SIGWINCH) is followed at the next Refresh, once the window
 //     has been still for kStillMs: the terminal is asked where its cursor
-//     went, the rows from where the line being typed (or the row being
-//     written) now begins to the bottom of the screen are cleared, and it
-//     is drawn there again, whole. The rows above are the terminal's and
-//     are never written over.
+//     went, the rows from where the line being typed (or the line being
+//     written, such as the pause's text) now begins to the bottom of the
+//     screen are cleared, and it is drawn there again, whole, wrapped at
+//     the new width. The rows above are the terminal's and are never
+//     written over; so are the rows of a line taller than the window that
+//     went above its top row: the line is drawn again from its top row
+//     down.
 #ifndef CLASSNO_TERMINAL_TERMINAL_CONSOLE_H_
 #define CLASSNO_TERMINAL_TERMINAL_CONSOLE_H_
 
@@ -151,6 +154,11 @@ class TerminalConsole {
   // shows from there down is cleared first. Rows that would go below the
   // scroll area move the whole screen up to make the room.
   void DrawAgainFrom(int from, int row);
+  // The model's row where what is drawn again after a resize or a stop
+  // begins: the line being typed, or the line being written when the
+  // screen keeps it whole (else the output's row). Below 1 when its first
+  // rows scrolled away.
+  int LiveStart() const;
   // What the terminal was shown, as the last Draw left it.
   DrawnRows Drawn() const;
   void GiveBack();

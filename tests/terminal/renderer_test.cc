@@ -420,6 +420,38 @@ TEST_F(RendererTest, InvalidateSetsTheScrollRegionAgain) {
   EXPECT_EQ(vt_.ScrollBottom(), 19);
 }
 
+// Rows the terminal erased get no blanks (a terminal that wraps its rows
+// anew would keep them as text), with or without scrolls before the
+// refresh; the rows above are drawn as ever.
+TEST_F(RendererTest, ErasedRowsGetNoBlanks) {
+  struct Case {
+    const char* name;
+    int scrolls;  // line ends after the erase, on the bottom row of the area
+  };
+  const Case cases[] = {{"no scroll", 0}, {"two scrolls", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen(80, 25, 1, 1);
+    Renderer renderer(terminal_, charset_, TerminalKind::kAnsi, 25);
+    for (int row = 1; row <= 20; ++row) {
+      testing::Write(screen, "row " + std::to_string(row));
+      screen.EndLine();
+    }
+    EXPECT_EQ(renderer.Refresh(screen), 0);
+    terminal_.TakeOutput();
+    // Everything marked again (a relocation), the rows from 12 down blank.
+    screen.Relocate(1, 1);
+    renderer.Invalidate(25);
+    renderer.ErasedFrom(12);
+    screen.SetOutputPosition(24, 1);
+    for (int i = 0; i < c.scrolls; ++i) screen.EndLine();
+    EXPECT_EQ(renderer.Refresh(screen), 0);
+    const std::string sent = terminal_.TakeOutput();
+    EXPECT_EQ(sent.find("        "), std::string::npos) << sent;
+    EXPECT_NE(sent.find("row 1"), std::string::npos) << sent;
+  }
+}
+
 TEST_F(RendererTest, OutputPositionAfterAFullRow) {
   Write(std::string(80, 'a'));
   Refresh();
