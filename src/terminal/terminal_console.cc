@@ -173,11 +173,25 @@ DrawnRows TerminalConsole::Drawn() const {
     drawn.cursor_row = 0;
     return drawn;
   }
-  // The line's rows that scrolled away above row 1 are full rows.
-  for (int row = drawn.first_row; row < 1; ++row) drawn.used.push_back(screen_.Width());
+  // The columns of `row` up to `end` where a double-width character begins.
+  const auto wide = [this](int row, int end) {
+    std::vector<int> columns;
+    for (int column = 1; column < end; ++column) {
+      if (screen_.At(row, column).kind == CellKind::kLeadHalf) columns.push_back(column);
+    }
+    return columns;
+  };
+  // The line's rows that scrolled away above row 1 are full rows (of what
+  // characters is no longer known).
+  for (int row = drawn.first_row; row < 1; ++row) {
+    drawn.used.push_back(screen_.Width());
+    drawn.wide.emplace_back();
+  }
   for (int row = std::max(drawn.first_row, 1); row < drawn.cursor_row; ++row) {
     drawn.used.push_back(screen_.UsedColumns(row));
+    drawn.wide.push_back(wide(row, drawn.used.back()));
   }
+  drawn.wide.push_back(wide(drawn.cursor_row, drawn.cursor_column));
   return drawn;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,12 +39,19 @@ bool PieceOf(const std::string& row, const std::string& text) {
 
 // The screen shows `text` laid out at its width as its last rows, ending on
 // the cursor's row, from the top row down when it is taller than the
-// screen; only blank rows below; above it no copy of its beginning (the
-// terminal may bring back later pieces of it from its history: those rows
-// are its own).
-void CheckLiveRows(const VtScreen& screen, const std::string& text) {
+// screen; only blank rows below; above it no copy of its beginning, unless
+// `history_copies`: a terminal that wraps its rows anew brings rows back
+// from its history as the window grows, copies of the line among them
+// (those rows are its own). The cursor stands after the text: on the next
+// row after a full one while a line is typed, on the last column of the
+// full row in the pause.
+void CheckLiveRows(const VtScreen& screen, const std::string& text, bool typed,
+                   bool history_copies) {
   const Rows rows = screen.ScreenRows();
-  const Rows laid = Laid(text, screen.Columns());
+  const int width = Screen::WidthFor(screen.Columns());
+  Rows laid = Laid(text, screen.Columns());
+  const bool full = CellsOfRow(text) % width == 0;
+  if (typed && full) laid.emplace_back();
   const int cursor_row = screen.CursorRow();
   const int shown = std::min(static_cast<int>(laid.size()), cursor_row);
   const int first = cursor_row - shown + 1;
@@ -52,11 +60,13 @@ void CheckLiveRows(const VtScreen& screen, const std::string& text) {
               laid[laid.size() - static_cast<std::size_t>(shown - k)])
         << "row " << first + k << ":\n" << Show(rows);
   }
-  EXPECT_EQ(screen.CursorColumn(), CellsOfRow(laid.back()) % Screen::WidthFor(screen.Columns()) + 1)
+  EXPECT_EQ(screen.CursorColumn(),
+            !typed && full ? width : CellsOfRow(laid.back()) % width + 1)
       << Show(rows);
   for (std::size_t row = static_cast<std::size_t>(cursor_row); row < rows.size(); ++row) {
     EXPECT_EQ(rows[row], "") << "below the live rows:\n" << Show(rows);
   }
+  if (history_copies) return;
   for (std::size_t row = 0; row + 1 < static_cast<std::size_t>(first); ++row) {
     EXPECT_FALSE(!rows[row].empty() && text.rfind(rows[row], 0) == 0)
         << "a stale copy on row " << row + 1 << ":\n" << Show(rows);
@@ -70,6 +80,8 @@ struct LiveCase {
   std::string typed;  // typed at the first prompt
   bool pause;         // then CTRL+C, and the resizes in the pause
   std::vector<std::pair<int, int>> resizes;  // width, height, 400 ms apart
+  // The terminal may bring copies of the line back from its history.
+  bool history_copies = false;
 };
 
 class LiveRowsTest : public ::testing::TestWithParam<ResizeKind> {
@@ -86,9 +98,10 @@ class LiveRowsTest : public ::testing::TestWithParam<ResizeKind> {
     if (c.pause) terminal.Type(at += 100, "\x03");
     for (const auto& [width, height] : c.resizes) {
       terminal.ResizeAt(at += 400, height, width);
-      terminal.CallAt(at + 399, [&terminal, &live, width = width, height = height] {
+      terminal.CallAt(at + 399, [&terminal, &live, pause = c.pause, copies = c.history_copies,
+                                 width = width, height = height] {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-        CheckLiveRows(terminal.Screen(), live);
+        CheckLiveRows(terminal.Screen(), live, !pause, copies);
       });
     }
     at += 400;
@@ -113,8 +126,13 @@ class LiveRowsTest : public ::testing::TestWithParam<ResizeKind> {
     for (const std::string& row : Laid("     prime", columns)) report.push_back(row);
     const std::vector<std::size_t> answer = Places(rows, report);
     ASSERT_EQ(answer.size(), 1u) << Show(rows);
-    EXPECT_EQ(rows[answer.front() - 1], "") << Show(rows);
-    EXPECT_TRUE(PieceOf(rows[answer.front() - 2], line)) << Show(rows);
+    // Between them its blank row (and the row the cursor took after a line
+    // that filled its last row).
+    std::size_t above = answer.front() - 1;
+    EXPECT_EQ(rows[above], "") << Show(rows);
+    if (above > 0 && rows[above - 1].empty()) --above;
+    ASSERT_GT(above, 0u);
+    EXPECT_TRUE(PieceOf(rows[above - 1], line)) << Show(rows);
   }
 };
 
@@ -125,6 +143,9 @@ TEST_P(LiveRowsTest, ThePauseTextWrapsAtTheNewWidth) {
       {"to 20x3, taller than the window", 80, 25, "12", true, {{20, 3}}},
       {"to 10x4 and back", 80, 25, "12", true, {{10, 4}, {80, 25}}},
       {"to 20x10, wider, narrower", 80, 25, "12", true, {{20, 10}, {45, 12}, {15, 6}}},
+      // At 13 columns a row takes six of its double-width characters: the
+      // terminal's rows of it are not those of a text of single ones.
+      {"on one row, then at 13 columns", 13, 5, "12", true, {{17, 10}, {75, 17}, {41, 3}, {13, 28}}},
   };
   for (const LiveCase& c : cases) Check(c);
 }
@@ -142,6 +163,32 @@ TEST_P(LiveRowsTest, ALineTallerThanTheWindow) {
   for (const LiveCase& c : cases) Check(c);
 }
 
+// The same on seeded random resizes: a window of 10 to 30 columns by 3 to 8
+// rows, a line that does not fit it or the pause's text, then one to four
+// resizes to 10 to 100 columns by 3 to 30 rows (the terminal that wraps its
+// rows anew may bring copies of the line back from its history).
+TEST_P(LiveRowsTest, SeededResizesOfTallLinesAndThePause) {
+  for (int seed = 1; seed <= 150; ++seed) {
+    std::mt19937 random(static_cast<unsigned>(seed));
+    const auto pick = [&random](int low, int high) {
+      return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    LiveCase c{"", pick(10, 30), pick(3, 8), "", seed % 3 == 0, {}, GetParam() == ResizeKind::kRewrap};
+    // Longer than the scroll area holds, within what a line takes.
+    const int zeros = std::min(c.width * (c.height - 1) + pick(1, 40), 230);
+    c.typed = c.pause ? "12" : std::string(static_cast<std::size_t>(zeros), '0') + "23";
+    for (int i = pick(1, 4); i > 0; --i) c.resizes.emplace_back(pick(10, 100), pick(3, 30));
+    std::string name = "seed " + std::to_string(seed) + ": " + std::to_string(c.width) + "x" +
+                       std::to_string(c.height) + (c.pause ? ", the pause" : ", a tall line");
+    for (const auto& [width, height] : c.resizes) {
+      name += ", " + std::to_string(width) + "x" + std::to_string(height);
+    }
+    c.name = name.c_str();
+    Check(c);
+    if (HasFailure()) return;
+  }
+}
+
 // Continued after a stop, the line is drawn again whole below what the
 // shell wrote meanwhile (which goes up into the history), its last rows on
 // the screen.
@@ -154,7 +201,7 @@ TEST_P(LiveRowsTest, ALineTallerThanTheWindowAfterAStop) {
   bool checked = false;
   terminal.CallAt(800, [&] {
     checked = true;
-    CheckLiveRows(terminal.Screen(), line);
+    CheckLiveRows(terminal.Screen(), line, true, false);
     // What the shell wrote is above it, written over by nothing.
     const Rows rows = terminal.Screen().HistoryAndRows();
     EXPECT_EQ(CountRows(rows, "$ fg"), 1) << Show(rows);
