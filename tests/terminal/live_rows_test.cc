@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -21,10 +20,6 @@
 
 namespace classno::testing {
 namespace {
-
-inline void PrintTo(ResizeKind kind, std::ostream* out) {
-  *out << (kind == ResizeKind::kRewrap ? "Rewrap" : "Keep");
-}
 
 // The rows `text` takes from column 1 of a row of its own, `columns` wide.
 Rows Laid(const std::string& text, int columns) {

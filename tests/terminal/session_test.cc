@@ -20,7 +20,7 @@
 namespace classno::testing {
 namespace {
 
-inline void PrintTo(ResizeKind kind, std::ostream* out) {
+[[maybe_unused]] inline void PrintTo(ResizeKind kind, std::ostream* out) {
   *out << (kind == ResizeKind::kRewrap ? "Rewrap" : "Keep");
 }
 
