@@ -84,8 +84,8 @@ class TmuxPane {
         "done; "
         "echo $s > " + server_.Path("status.tmp") + "; "
         "stty -g > " + server_.Path("after") + "; "
-        "mv " + server_.Path("status.tmp") + " " + server_.Path("status") + "; "
-        "exec sleep 600";
+        "mv " + server_.Path("status.tmp") + " " + server_.Path("status") + "; " +
+        kStayOpen;
     Tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
           "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color " + set_up.environment +
               " sh -c '" +
