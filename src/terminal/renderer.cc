@@ -214,6 +214,24 @@ void Renderer::Refresh(Screen& screen) {
   terminal_.Write(out_);
 }
 
+void Renderer::ClearFrom(int row, int scroll_up, int height) {
+  std::string bytes;
+  if (scroll_up > 0) bytes += ScrollRegionUndo() + ScrollScreenUp(height, 1, scroll_up);
+  // The row itself, then the rows below it: an erase to the end of the
+  // screen from its very first cell is a clear of the whole screen to some
+  // terminals (GNU screen), which keep what it showed in their scrollback
+  // and bring it back into view when the window grows taller, the line with
+  // it.
+  bytes += ansi::MoveTo(row, 1);
+  bytes += ansi::kEraseLine;
+  if (row < height) {
+    bytes += ansi::MoveTo(row + 1, 1);
+    bytes += ansi::kEraseBelow;
+  }
+  terminal_.Write(bytes);
+  Invalidate(height);
+}
+
 std::string Renderer::OutputPositionSequence(const Screen& screen, int terminal_columns) const {
   const int width = screen.Width();
   const int row = screen.Row();

@@ -48,6 +48,12 @@ class Renderer {
   // cells are drawn as far as the model marks them dirty.
   void Invalidate(int height);
 
+  // Clears the terminal's rows from `row` down, after the whole screen moved
+  // up `scroll_up` rows to make room below it (its top rows going where the
+  // terminal keeps what scrolls away); then, as after Invalidate(height),
+  // the next Refresh sets up the terminal's state again.
+  void ClearFrom(int row, int scroll_up, int height);
+
   // Something of the model was drawn (a cell or a scroll).
   bool Drawn() const { return drawn_; }
   // The row where the terminal's cursor stands after the last Refresh; 0

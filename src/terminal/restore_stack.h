@@ -64,7 +64,6 @@ class RestoreStack {
   // in the order it was first made, in one write.
   void Replay();
 
-  bool Active() const { return active_; }
   // The bytes of every undo, most recent first (without allocating).
   using UndoText = FixedBytes<kUndoCapacity>;
   UndoText UndoBytes() const;
