@@ -20,10 +20,6 @@
 namespace classno::testing {
 namespace {
 
-inline void PrintTo(ResizeKind kind, std::ostream* out) {
-  *out << (kind == ResizeKind::kRewrap ? "Rewrap" : "Keep");
-}
-
 class SessionTest : public ::testing::TestWithParam<ResizeKind> {};
 
 TEST_P(SessionTest, OneResizeInGeometriesSeenToBreak) {
@@ -41,11 +37,15 @@ TEST_P(SessionTest, ALineOnThreeRowsNarrowedFirst) {
 INSTANTIATE_TEST_SUITE_P(Kinds, SessionTest,
                          ::testing::Values(ResizeKind::kRewrap, ResizeKind::kKeep));
 
-class DragSessionTest : public ::testing::TestWithParam<std::tuple<ResizeKind, LineLength>> {};
+// The seeds run in shards of 50, so that the shards run side by side.
+constexpr int kDragShard = 50;
+
+class DragSessionTest
+    : public ::testing::TestWithParam<std::tuple<ResizeKind, LineLength, int>> {};
 
 TEST_P(DragSessionTest, TheLineIsShownOnceWholeWithTheRowsAboveIntact) {
-  const auto [kind, length] = GetParam();
-  for (int seed = 1; seed <= 200; ++seed) {
+  const auto [kind, length, shard] = GetParam();
+  for (int seed = shard * kDragShard + 1; seed <= (shard + 1) * kDragShard; ++seed) {
     CheckSessionInProcess(DragSession(seed, length), kind);
     if (HasFatalFailure()) return;
   }
@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DragSessionTest,
                          ::testing::Combine(::testing::Values(ResizeKind::kRewrap,
                                                               ResizeKind::kKeep),
                                             ::testing::Values(LineLength::kShort,
-                                                              LineLength::kLong)));
+                                                              LineLength::kLong),
+                                            ::testing::Range(0, 4)));
 
 }  // namespace
 }  // namespace classno::testing
@@ -157,12 +158,16 @@ bool KnownToFail(ResizeKind kind, int seed) {
                      [&](const KnownFault& fault) { return fault.kind == kind && fault.seed == seed; });
 }
 
-class MixedSessionTest : public ::testing::TestWithParam<ResizeKind> {};
+// 1,000 seeds in shards of 100.
+constexpr int kMixedShard = 100;
+
+class MixedSessionTest : public ::testing::TestWithParam<std::tuple<ResizeKind, int>> {};
 
 TEST_P(MixedSessionTest, TheLiveLineOnceWholeAndNothingLost) {
-  for (int seed = 1; seed <= 1000; ++seed) {
-    if (KnownToFail(GetParam(), seed)) continue;
-    CheckSessionInProcess(MixedSession(seed, false), GetParam());
+  const auto [kind, shard] = GetParam();
+  for (int seed = shard * kMixedShard + 1; seed <= (shard + 1) * kMixedShard; ++seed) {
+    if (KnownToFail(kind, seed)) continue;
+    CheckSessionInProcess(MixedSession(seed, false), kind);
     if (HasFailure()) return;
   }
 }
@@ -175,7 +180,9 @@ TEST(MixedSessionFaults, DISABLED_KnownToFail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MixedSessionTest,
-                         ::testing::Values(ResizeKind::kRewrap, ResizeKind::kKeep));
+                         ::testing::Combine(::testing::Values(ResizeKind::kRewrap,
+                                                              ResizeKind::kKeep),
+                                            ::testing::Range(0, 10)));
 
 }  // namespace
 }  // namespace classno::testing
