@@ -160,7 +160,7 @@ ${rules}")
     add_custom_command(OUTPUT "${work}.checked"
       COMMAND "${CMAKE_COMMAND}" -DMODE=folder "-DRULES=${work}/rules.cmake"
               "-DSTAMP=${work}.checked" -P "${script}"
-      DEPENDS ${stamps} "${folder}" "${script}" "${work}/rules.cmake" "${commands}" ${generated}
+      DEPENDS ${stamps} "${root}" "${folder}" "${script}" "${work}/rules.cmake" "${commands}" ${generated}
       DEPFILE "${work}.checked.d"
       COMMENT "Checking the files of the ${layer} layer" VERBATIM)
     target_sources(${target} PRIVATE ${stamps} "${work}.checked")
@@ -876,10 +876,19 @@ elseif(MODE STREQUAL "folder")
     refuse("${folder_shown} is a symbolic link")
     finish()
   endif()
+  # Nothing of the root itself is a symbolic link either.
+  file(GLOB entries LIST_DIRECTORIES true "${ROOT_NAMED}/*")
+  foreach(entry IN LISTS entries)
+    get_filename_component(name "${entry}" NAME)
+    if(IS_SYMLINK "${entry}" AND NOT name MATCHES "^[.#]|~$")
+      shown("${entry}" entry_shown)
+      refuse("${entry_shown} is a symbolic link")
+    endif()
+  endforeach()
   # Every file of the folder, at any depth; hidden ones (an editor's swap
   # and lock files among them) and backups aside.
   file(GLOB_RECURSE entries LIST_DIRECTORIES true "${folder}/*")
-  set(folders "${folder}")
+  set(folders "${ROOT_NAMED}" "${folder}")
   set(files "")
   foreach(entry IN LISTS entries)
     file(RELATIVE_PATH relative "${folder}" "${entry}")

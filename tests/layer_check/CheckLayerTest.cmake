@@ -43,11 +43,13 @@ set(cases
   "generated_header                 console     */generated/os_config.h: <unistd.h> (*) is not a C++ standard header"
   "symlink_into_calculator          posix       src/posix/calculator.h is not the file itself but a way to src/calculator/calculator.h"
   "unused_symlink                   console     src/console/text.h is a symbolic link"
+  "symlink_in_the_root              console     src/os.h is a symbolic link"
 )
 # The symbolic links the test makes in a case's tree: case, link, target.
 set(links
   "symlink_into_calculator  posix/calculator.h  ../calculator/calculator.h"
   "unused_symlink           console/text.h      ../runtime/text.h"
+  "symlink_in_the_root      os.h                console/keys.h"
 )
 
 file(REMOVE_RECURSE "${WORK}")
