@@ -15,6 +15,7 @@ set(cases
   "good_posix                       posix       -"
   "good_portable                    console     -"
   "good_generated_and_nested        console     -"
+  "good_with_a_sanitizer            console     -"
   "angle_include_of_a_layer         posix       src/posix/angle_include_of_a_layer.cc: <calculator/calculator.h> (src/calculator/calculator.h) is outside posix"
   "quoted_include_of_a_layer_above  console     src/console/quoted_include_of_a_layer_above.cc: \"calculator/calculator.h\" (src/calculator/calculator.h) is outside console"
   "os_header_in_a_portable_layer    runtime     src/runtime/os_header_in_a_portable_layer.cc: <unistd.h> (*) is not a C++ standard header"
