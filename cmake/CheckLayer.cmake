@@ -13,11 +13,12 @@
 #   - headers the build generates (under the build folder);
 #   - in a portable layer, besides only the C++ standard library's headers,
 #     by their standard names; elsewhere, any header outside the root.
-# Nothing but #include brings in a file of the program. Nothing is forced
-# into a portable layer's objects from the command line but what the
-# compiler forces into every object, and whatever is opened while one of
-# them is compiled comes from the layer, the layers below, the build folder
-# or the compiler's own include folders. No file under a layer's folder is a
+# Nothing but #include brings in a header: no module, no header unit, no
+# #include_next, no #import. Nothing is forced into a portable layer's
+# objects from the command line but what the compiler forces into every
+# object, and whatever is opened while one of them is compiled comes from
+# the layer, the layers below, the build folder or the compiler's own
+# include folders. No file of the root or under a layer's folder is a
 # symbolic link (hidden files and editors' backups aside), and a file of the
 # folder that no object of the layer opens is checked on its own.
 #
@@ -210,6 +211,7 @@ file(REAL_PATH "${BUILD}" BUILD)
 get_filename_component(top "${ROOT}" DIRECTORY)
 get_filename_component(top_named "${ROOT_NAMED}" DIRECTORY)
 
+set(import_pattern "[ \t]*(export[ \t]+)?import[ \t]*([<\"]|[A-Za-z_:][A-Za-z0-9_.:]*[ \t]*;)")
 set(failures "")
 set(checked_alone "")
 macro(refuse text)
@@ -343,10 +345,11 @@ function(preprocess file arguments_variable lines errors ok)
   if(result EQUAL 0)
     # The include directives, the markers of a file entered or returned
     # to, and those of the compiler's steps from its command line to the
-    # file; the markers of a line of the same file are left out.
+    # file (the markers of a line of the same file are left out); and the
+    # imports of modules and header units, which enter no file.
     string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" file_pattern "${file}")
     file(STRINGS "${output}" text REGEX
-      "^#([a-z_]+ [<\"]| [0-9]+ \".*\" [12]( |$)| [0-9]+ \"(<[^\"]*>|${file_pattern})\"$)")
+      "^(#([a-z_]+ [<\"]| [0-9]+ \".*\" [12]( |$)| [0-9]+ \"(<[^\"]*>|${file_pattern})\"$)|${import_pattern})")
     string(REPLACE "[" "${open_bracket}" text "${text}")
     string(REPLACE "]" "${close_bracket}" text "${text}")
     set(${lines} "${text}" PARENT_SCOPE)
@@ -668,6 +671,14 @@ macro(walk)
         set(stack "${name}")
         set(owners "${current_owner}")
         set(current "${name}")
+      endif()
+    elseif(line MATCHES "^${import_pattern}")
+      if(NOT current_owner STREQUAL "-")
+        shown("${current}" current_shown)
+        string(STRIP "${line}" import)
+        string(REPLACE "${open_bracket}" "[" import "${import}")
+        string(REPLACE "${close_bracket}" "]" import "${import}")
+        refuse("${current_shown}: `${import}`: a file of the program imports no module and no header unit")
       endif()
     elseif(line MATCHES "^#([a-z_]+) ([<\"])(.*)$" AND NOT first STREQUAL "")
       if(NOT pending STREQUAL "")

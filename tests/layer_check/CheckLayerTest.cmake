@@ -36,6 +36,7 @@ set(cases
   "byte_order_mark                  console     src/console/byte_order_mark.cc: <unistd.h> (*) is not a C++ standard header"
   "skipped_as_read_before           console     src/console/skipped_as_read_before.cc: <unistd.h> (*) is not a C++ standard header"
   "line_marker_in_a_source          console     src/console/line_marker_in_a_source.cc: the compiler's line markers do not match the headers it opened"
+  "import_of_a_header_unit          console     src/console/import_of_a_header_unit.cc: `import <unistd.h>*`: a file of the program imports no module and no header unit"
   "include_next                     posix       src/posix/include_next.cc: #include_next <unistd.h>: a file of the program includes with #include alone"
   "forced_include_in_the_flags      console     src/console/console.cc: its command forces */unistd.h into it* the console layer is portable"
   "forced_include_in_the_options    console     src/console/console.cc: its command forces */unistd.h into it* the console layer is portable"
