@@ -8,7 +8,8 @@ cmake_minimum_required(VERSION 3.25)
 #         -DGENERATOR=<generator> [-DMAKE_PROGRAM=<program>] -DCXX=<compiler>
 #         -P CheckLayerTest.cmake
 # In a message, * stands for any text (and for a semicolon, which would
-# split the element of the list).
+# split the element of the list); " | " separates messages of which one
+# will do (where the compilers differ).
 
 # case                              layer       message
 set(cases
@@ -36,7 +37,7 @@ set(cases
   "byte_order_mark                  console     src/console/byte_order_mark.cc: <unistd.h> (*) is not a C++ standard header"
   "skipped_as_read_before           console     src/console/skipped_as_read_before.cc: <unistd.h> (*) is not a C++ standard header"
   "line_marker_in_a_source          console     src/console/line_marker_in_a_source.cc: the compiler's line markers do not match the headers it opened"
-  "import_of_a_header_unit          console     src/console/import_of_a_header_unit.cc: `import <unistd.h>*`: a file of the program imports no module and no header unit"
+  "import_of_a_header_unit          console     src/console/import_of_a_header_unit.cc: `import <unistd.h>*`: a file of the program imports no module and no header unit | src/console/import_of_a_header_unit.cc: the compiler cannot preprocess it:*<unistd.h>*cannot be imported"
   "include_next                     posix       src/posix/include_next.cc: #include_next <unistd.h>: a file of the program includes with #include alone"
   "forced_include_in_the_flags      console     src/console/console.cc: its command forces */unistd.h into it* the console layer is portable"
   "forced_include_in_the_options    console     src/console/console.cc: its command forces */unistd.h into it* the console layer is portable"
@@ -120,12 +121,13 @@ foreach(name IN LISTS names)
     endif()
     continue()
   endif()
-  # The message as a regular expression, * for any text.
+  # The messages as one regular expression, * for any text.
   string(REGEX REPLACE "([][+.?()^$|\\])" "\\\\\\1" pattern "${message_${name}}")
   string(REPLACE "*" ".*" pattern "${pattern}")
+  string(REPLACE " \\| " "|" pattern "${pattern}")
   if(result EQUAL 0)
     string(APPEND wrong "\n  ${name} passed")
-  elseif(NOT output MATCHES "${pattern}")
+  elseif(NOT output MATCHES "(${pattern})")
     string(APPEND wrong "\n  ${name} was refused without `${message_${name}}`:\n${output}")
   else()
     message(STATUS "${name}: refused as it must be")
