@@ -1,9 +1,11 @@
 cmake_minimum_required(VERSION 3.25)
 # Runs the layer check (cmake/CheckLayer.cmake) on the fixtures: each case
-# is a small program, the one in base/ with the files of fixtures/<case>/
-# laid over it, built with the layer check as the program is (the project
-# in this folder). Building the case's layer must fail with the message the
-# table gives for it, or succeed where it gives "-". Run as
+# is a small program, the one in base/ with the layer folders of
+# fixtures/<case>/ laid over it, built with the layer check as the program
+# is (the project in this folder). A case's case.cmake, if any, is read
+# after its layers are defined (its other files stay where they are, for it
+# to use). Building the case's layer must fail with the message the table
+# gives for it, or succeed where it gives "-". Run as
 #   cmake -DCHECK=<CheckLayer.cmake> -DFIXTURES=<this folder> -DWORK=<folder>
 #         -DGENERATOR=<generator> [-DMAKE_PROGRAM=<program>] -DCXX=<compiler>
 #         -P CheckLayerTest.cmake
