@@ -164,7 +164,9 @@ ${rules}")
       DEPENDS ${stamps} "${root}" "${folder}" "${script}" "${work}/rules.cmake" "${commands}" ${generated}
       DEPFILE "${work}.checked.d"
       COMMENT "Checking the files of the ${layer} layer" VERBATIM)
-    target_sources(${target} PRIVATE ${stamps} "${work}.checked")
+    # A target of its own, which the build of everything waits for, so that
+    # the objects of the layer and of the layers above compile meanwhile.
+    add_custom_target(${target}_includes ALL DEPENDS ${stamps} "${work}.checked")
   endfunction()
   return()
 endif()
