@@ -115,8 +115,14 @@ endif()
 
 set(wrong "")
 foreach(name IN LISTS names)
-  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" --target "${name}_${layer_${name}}"
+  # The layer's check first (a target of its own), then the layer itself.
+  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}"
+                          --target "${name}_${layer_${name}}_includes"
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(result EQUAL 0)
+    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" --target "${name}_${layer_${name}}"
+      RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  endif()
   if(message_${name} STREQUAL "-")
     if(NOT result EQUAL 0)
       string(APPEND wrong "\n  ${name} was refused:\n${output}")
