@@ -150,6 +150,8 @@ ${rules}")
     endif()
 
     foreach(object stamp IN ZIP_LISTS objects stamps)
+      get_filename_component(stamp_folder "${stamp}" DIRECTORY)
+      file(MAKE_DIRECTORY "${stamp_folder}")
       file(RELATIVE_PATH shown "${root}/.." "${object}")
       add_custom_command(OUTPUT "${stamp}"
         COMMAND "${CMAKE_COMMAND}" -DMODE=object "-DRULES=${work}/rules.cmake"

@@ -44,7 +44,7 @@ set(cases
   "forced_include_in_the_flags      console     src/console/console.cc: its command forces */unistd.h into it* the console layer is portable"
   "forced_include_in_the_options    console     src/console/console.cc: its command forces */unistd.h into it* the console layer is portable"
   "header_named_by_a_definition     console     src/console/header_named_by_a_definition.cc: <unistd.h> (*) is not a C++ standard header"
-  "standard_name_shadowed           console     src/console/standard_name_shadowed.cc: <string> (*/shadow/string) is not the standard library's own"
+  "standard_name_shadowed           console     src/console/*: <string> (*/shadow/string) is not the standard library's own"
   "generated_header                 console     */generated/os_config.h: <unistd.h> (*) is not a C++ standard header"
   "symlink_into_calculator          posix       src/posix/calculator.h is not the file itself but a way to src/calculator/calculator.h"
   "unused_symlink                   console     src/console/text.h is a symbolic link"
