@@ -14,31 +14,90 @@ jobs=${CLASSNO_JOBS:-$(nproc)}
 fuzz_seconds=${CLASSNO_FUZZ_SECONDS:-60}
 started=$SECONDS
 phase() { echo "== $1 ($((SECONDS - started)) s so far)"; }
+logs=$(mktemp -d)
+staging=$(mktemp -d)
+trap 'rm -rf "$staging" "$logs"' EXIT
+
+# Test runs that need no more than a finished build go on in the background
+# while the next build compiles; each writes a log of its own, shown when
+# it is waited for.
+pids=()
+names=()
+background() {
+  local name=$1
+  shift
+  ("$@") >"$logs/$name.log" 2>&1 &
+  pids+=("$!")
+  names+=("$name")
+}
+wait_background() {
+  local failed=0
+  for i in "${!pids[@]}"; do
+    if wait "${pids[$i]}"; then
+      echo "== ${names[$i]}: passed"
+      grep -E '^(100% tests passed|Total Test time|[0-9]+% tests passed)|^#[0-9]+.*DONE' \
+        "$logs/${names[$i]}.log" || tail -n 3 "$logs/${names[$i]}.log"
+    else
+      echo "== ${names[$i]}: FAILED"
+      cat "$logs/${names[$i]}.log"
+      failed=1
+    fi
+  done
+  pids=()
+  names=()
+  return "$failed"
+}
+configure() {
+  local dir=$1
+  shift
+  cmake -G Ninja -S . -B "$dir" -DCLASSNO_WERROR=ON "$@" >/dev/null
+}
+unit_tests() { ctest --test-dir "$1" -j"$jobs" --output-on-failure "${@:2}"; }
+
+# The fuzzer runs for its time on one core from the start.
+fuzz() {
+  CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCLASSNO_FUZZ=ON -DCLASSNO_SANITIZE=ON -DCLASSNO_TESTS=OFF -DCLASSNO_BENCH=OFF
+  cmake --build build/fuzz -j2
+  for target in build/fuzz/*_fuzz; do
+    [ -x "$target" ] || continue
+    corpus=$(mktemp -d)
+    "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=1024 -print_final_stats=0 \
+      "$corpus" fuzz/corpus 2>&1 | tail -n 3
+    rm -rf "$corpus"
+  done
+}
+phase "fuzzing (${fuzz_seconds} s per target), in the background"
+background "fuzzing" fuzz
 
 phase "normal build"
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCLASSNO_WERROR=ON >/dev/null
+configure build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/test -j"$jobs"
-ctest --test-dir build/test -j"$jobs" --output-on-failure
+background "normal build's tests" unit_tests build/test -LE terminal
 
 phase "address and undefined-behaviour sanitizers"
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCLASSNO_SANITIZE=ON -DCLASSNO_BENCH=OFF \
-  -DCLASSNO_WERROR=ON >/dev/null
+configure build/asan -DCMAKE_BUILD_TYPE=Debug -DCLASSNO_SANITIZE=ON -DCLASSNO_BENCH=OFF
 cmake --build build/asan -j"$jobs"
-ctest --test-dir build/asan -j"$jobs" --output-on-failure
+background "sanitizer build's tests" unit_tests build/asan -LE "terminal|layer"
 
 phase "Release builds with GCC and clang"
-CC=gcc CXX=g++ cmake -S . -B build/release-gcc -DCMAKE_BUILD_TYPE=Release \
-  -DCLASSNO_WERROR=ON >/dev/null
+CC=gcc CXX=g++ configure build/release-gcc -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release-gcc -j"$jobs"
-ctest --test-dir build/release-gcc -j"$jobs" --output-on-failure -LE terminal
-CC=clang CXX=clang++ cmake -S . -B build/release-clang -DCMAKE_BUILD_TYPE=Release \
-  -DCLASSNO_WERROR=ON >/dev/null
+background "GCC Release build's tests" unit_tests build/release-gcc -LE "terminal|layer"
+CC=clang CXX=clang++ configure build/release-clang -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release-clang -j"$jobs"
-ctest --test-dir build/release-clang -j"$jobs" --output-on-failure -LE terminal
+background "clang Release build's tests" unit_tests build/release-clang -LE terminal
+
+# The end-to-end set in real terminals, once nothing is compiled any more
+# (their sessions keep to a real clock).
+phase "the terminal tests of the normal build"
+unit_tests build/test -L terminal
+phase "the terminal tests of the sanitizer build"
+unit_tests build/asan -L terminal
+phase "the background runs"
+wait_background
 
 phase "installation, manual page and Debian package"
-staging=$(mktemp -d)
-trap 'rm -rf "$staging"' EXIT
 cmake --install build/release-gcc --prefix "$staging/prefix" >/dev/null
 for file in bin/classno share/man/man1/classno.1 share/doc/classno/README.md \
     share/doc/classno/copyright; do
@@ -77,16 +136,4 @@ version=$("$staging/prefix/bin/classno" --version | head -n 1)
 [ "$version" = "classno $(dpkg-deb -f "$package" Version | sed 's/-[^-]*$//')" ] ||
   { echo "version mismatch: $version" >&2; exit 1; }
 
-phase "fuzzing (${fuzz_seconds} s per target)"
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCLASSNO_FUZZ=ON -DCLASSNO_SANITIZE=ON -DCLASSNO_TESTS=OFF -DCLASSNO_BENCH=OFF \
-  -DCLASSNO_WERROR=ON >/dev/null
-cmake --build build/fuzz -j"$jobs"
-for target in build/fuzz/*_fuzz; do
-  [ -x "$target" ] || continue
-  corpus=$(mktemp -d)
-  "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=1024 -print_final_stats=0 \
-    "$corpus" fuzz/corpus 2>&1 | tail -n 3
-  rm -rf "$corpus"
-done
 echo "== all tests passed in $((SECONDS - started)) s"
