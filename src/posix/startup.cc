@@ -42,22 +42,6 @@ void WriteAllIgnoringFailure(int fd, std::string_view bytes) {
   }
 }
 
-// A standard descriptor that is not open would be handed out again by the
-// next open(2) (the terminal's, say), and the program's output would land
-// there. Each one missing is held by /dev/null opened for reading only: no
-// input arrives from it, and a write fails and is reported, as the write to
-// a closed descriptor would.
-void HoldMissingStandardDescriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int held = ::open("/dev/null", O_RDONLY);
-    if (held >= 0 && held != fd) {
-      ::dup2(held, fd);
-      ::close(held);
-    }
-  }
-}
-
 // Writes report bytes to the terminal `fd` in its character set, ignoring
 // failures; needs no memory.
 void WriteConverted(int fd, const Charset& charset, Text bytes) {
@@ -128,6 +112,17 @@ void EchoNo87(const StreamConverters& converters) {
 }
 
 }  // namespace
+
+void HoldMissingStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
 
 std::optional<std::string> No87Echo(const char* const* environment) {
   static constexpr std::string_view kName = "NO87=";

@@ -1,7 +1,7 @@
 // The signals that end or stop the program from outside, acted on by the
 // main flow through the SignalMonitor (its handler only records them):
 //   every signal whose default action ends the process, but those of a
-//     crash (fault_handlers.h) and SIGPIPE (a failed write instead): a
+//     crash and SIGPIPE (both fault_handlers.h, which end the process): a
 //     StopRequest is raised (once); at the top the console is given back and
 //     the process ends by the same signal (EndBySignal), so the caller sees
 //     the status it expects;
