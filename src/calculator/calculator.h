@@ -68,6 +68,10 @@ class Calculator {
   // The split that the report shows, without printing: N = 2^K2 * M2, the
   // odd factors of M2 in FactorList(1..FactorCount).
   void SplitDiscriminant();
+  // The same split, and the same factors, kept from the search that has
+  // just accepted N (its last pass factored M2 already).
+  // Requires: FindFundamental returned true, nothing changed since.
+  void KeepSearchSplit();
 
   // --- Kronecker symbol (kronecker.cc) -----------------------------------------
   // Chi2 = (D/2) for D = -N: 0 when 4 divides D, 1 for D = 1 mod 8, -1 for

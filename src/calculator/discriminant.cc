@@ -40,6 +40,15 @@ bool Calculator::FindFundamental() {
   }
 }
 
+void Calculator::KeepSearchSplit() {
+  // The last pass of the search factored the odd part of N: N itself when
+  // -N = 1 mod 4, N/4 when -N/4 = 3 mod 4, N/8 when -N/4 = 2 mod 4.
+  K2 = R == 1 ? 0 : (Q == 3 ? 2 : 3);
+  M2 = RealDivide(N, RealPower(2, K2));
+  K = K2;
+  M = M2;
+}
+
 void Calculator::SplitDiscriminant() {
   SplitPowerOfTwo(N);
   FactorOdd(M);

@@ -133,7 +133,7 @@ std::optional<OperandAnswer> OperandAnswers::AnswerFor(std::int64_t n) {
   Calculator& calc = calculator_;
   calc.N = static_cast<Real>(n);
   if (!calc.FindFundamental()) return std::nullopt;
-  calc.SplitDiscriminant();
+  calc.KeepSearchSplit();
   calc.ComputeClassNumber();
   return OperandAnswer{n, static_cast<std::int64_t>(calc.N),
                        static_cast<std::int64_t>(calc.H)};

@@ -85,8 +85,9 @@ class OperandAnswers {
   OperandFault Answer(Text text);
 
   // The answer for the number n, as the dialogue finds it for the typed n
-  // (FindFundamental, SplitDiscriminant, ComputeClassNumber); none when the
-  // search passes the bound. Writes nothing. Requires: n >= 1.
+  // (FindFundamental, then ComputeClassNumber on the split that the search
+  // has made: KeepSearchSplit); none when the search passes the bound.
+  // Writes nothing. Requires: n >= 1.
   std::optional<OperandAnswer> AnswerFor(std::int64_t n);
 
  private:

@@ -23,6 +23,7 @@
 #include "posix/stop_signals.h"
 #include "posix/terminal.h"
 #include "posix/terminal_console.h"
+#include "runtime/diagnostics.h"
 #include "runtime/fixed_bytes.h"
 #include "runtime/messages.h"
 
@@ -84,6 +85,26 @@ std::function<void(Text)> ErrorStream(TerminalConsole* terminal,
     };
   }
   return ReportStream(STDERR_FILENO, converters);
+}
+
+// Whether standard error shows the dialogue itself: it is the terminal that
+// standard input or output is, where the report stands already (or the
+// typed lines do).
+bool ErrorStreamShowsTheDialogue() {
+  if (::isatty(STDERR_FILENO) != 1) return false;
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    if (::isatty(fd) == 1 && SameTerminal(STDERR_FILENO, fd)) return true;
+  }
+  return false;
+}
+
+// After the report of the fatal run-time error `code`: what it means and what
+// to do, in one English line on standard error, for the shell user who
+// reads it there, unless standard error shows the dialogue and its report.
+// Needs no memory.
+void ExplainFatalError(std::uint16_t code) {
+  if (ErrorStreamShowsTheDialogue()) return;
+  WriteAllIgnoringFailure(STDERR_FILENO, DiagnosticLineFor(code));
 }
 
 // The short wait of the pause, so that a key still held down from typing
@@ -255,6 +276,7 @@ int RunConsole(const std::function<void(Console&)>& main_loop,
     EchoNo87(converters);
   } catch (const RunTimeError& error) {
     ErrorStream(nullptr, converters)(FatalReport(error));
+    ExplainFatalError(error.code);
     return 1;
   }
 
@@ -290,6 +312,7 @@ int RunConsole(const std::function<void(Console&)>& main_loop,
     EndBySignal(stop.signal_number);
   }
   RemoveFaultHandlers();
+  if (status == 1) ExplainFatalError(ending.ErrorCode());
   return status;
 }
 
@@ -326,6 +349,7 @@ int ReportOutOfMemory(const StreamConverters& converters, bool shift_jis) {
   } else {
     WriteAllIgnoringFailure(STDOUT_FILENO, report);
   }
+  ExplainFatalError(kOutOfMemory);
   return 1;
 }
 

@@ -107,7 +107,7 @@ TEST(Endings, EndOfInputReportIsTheSameOnEveryRun) {
     const std::string report = result.output.substr(prompt + 4);
     addresses.push_back(AddressIn(report, kEndOfFileText));
     EXPECT_NE(addresses.back(), "") << report;
-    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.errors, kEndOfInputLine);
     EXPECT_EQ(result.exit_status, 1);
   }
   EXPECT_EQ(addresses[0], addresses[1]);
@@ -148,7 +148,11 @@ TEST(Endings, FullDeviceIsReportedOnStandardError) {
     [[maybe_unused]] const ssize_t written = ::write(child.in, input.data(), input.size());
     ::close(child.in);
     const std::string errors = ReadToEnd(child.err);
-    EXPECT_NE(AddressIn(errors, kDiskFullText), "") << errors;
+    // The report that standard output could not take, then what it means.
+    ASSERT_GE(errors.size(), kDiskFullLine.size()) << errors;
+    const std::size_t line = errors.size() - kDiskFullLine.size();
+    EXPECT_NE(AddressIn(errors.substr(0, line), kDiskFullText), "") << errors;
+    EXPECT_EQ(errors.substr(line), kDiskFullLine);
     EXPECT_EQ(WaitFor(child.pid), 1);
     ::close(child.err);
   }
@@ -182,9 +186,10 @@ TEST(Endings, PipeThatClosesEarly) {
   }
   ::close(child.out);
   EXPECT_EQ(head.substr(0, kCountLine.size()), kCountLine);
+  // The reader has gone: the program ends as cat does, quietly, by SIGPIPE.
   const std::string errors = ReadToEnd(child.err);
-  EXPECT_NE(AddressIn(errors, kIoError), "") << errors;
-  EXPECT_EQ(WaitFor(child.pid), 1);
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(WaitFor(child.pid), 128 + SIGPIPE);
   ::close(child.err);
   ::kill(feeder, SIGKILL);
   ::waitpid(feeder, nullptr, 0);
@@ -234,12 +239,14 @@ TEST(Endings, ClosedStandardStream) {
   struct Case {
     int closed;
     std::string message;
+    std::string line;  // the English line on standard error
   };
   const Case cases[] = {
-      {STDIN_FILENO, kEndOfFileText},
+      {STDIN_FILENO, kEndOfFileText, kEndOfInputLine},
       {STDOUT_FILENO, "\x83\x74\x83\x40\x83\x43\x83\x8b\xa5\x83\x66\x83\x42\x83\x58\x83\x4e"
                       "\x82\xaa\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x8b\xd6\x8e\x7e\x82\xc5\x82\xb7"
-                      "(ERR=70)"},  // ファイル･ディスクが書き込み禁止です(ERR=70)
+                      "(ERR=70)",  // ファイル･ディスクが書き込み禁止です(ERR=70)
+       kWriteProtectedLine},
   };
   for (const Case& c : cases) {
     LaunchOptions options = ClassnoLaunch();
@@ -248,8 +255,11 @@ TEST(Endings, ClosedStandardStream) {
     const std::string output = c.closed == STDOUT_FILENO ? "" : ReadToEnd(child.out);
     const std::string errors = ReadToEnd(child.err);
     const int status = WaitFor(child.pid);
-    const std::string report =
-        c.closed == STDOUT_FILENO ? errors : output.substr(output.rfind("D=? ") + 4);
+    ASSERT_GE(errors.size(), c.line.size()) << errors;
+    const std::size_t line = errors.size() - c.line.size();
+    EXPECT_EQ(errors.substr(line), c.line);
+    const std::string report = c.closed == STDOUT_FILENO ? errors.substr(0, line)
+                                                         : output.substr(output.rfind("D=? ") + 4);
     EXPECT_NE(AddressIn(report, c.message), "") << c.closed << ": " << report;
     EXPECT_EQ(status, 1) << c.closed;
     CloseAll(child);
@@ -333,7 +343,7 @@ TEST(Endings, MemoryRunningOutIsError7) {
       const ProgramResult result = RunFailingNew(c.input, c.cue);
       addresses.push_back(OutOfMemoryAddress(result, c.before));
       EXPECT_NE(addresses.back(), "") << c.name << ": " << result.output;
-      EXPECT_EQ(result.errors, "") << c.name;
+      EXPECT_EQ(result.errors, kOutOfMemoryLine) << c.name;
       EXPECT_EQ(result.exit_status, 1) << c.name;
     }
     EXPECT_EQ(addresses[0], addresses[1]) << c.name;
@@ -357,7 +367,7 @@ TEST(Endings, EveryAllocationMayBeTheOneThatFails) {
     ASSERT_NE(report, std::string::npos) << k << ": " << result.output;
     EXPECT_EQ(result.output.substr(0, report), kRunOf999983.substr(0, report)) << k;
     EXPECT_NE(OutOfMemoryAddress(result, result.output.substr(0, report)), "") << k;
-    EXPECT_EQ(result.errors, "") << k;
+    EXPECT_EQ(result.errors, kOutOfMemoryLine) << k;
     EXPECT_EQ(result.exit_status, 1) << k;
   }
 }
@@ -399,7 +409,7 @@ TEST(Endings, MemoryRunningOutUnderAnAddressSpaceLimit) {
     ASSERT_NE(report, std::string::npos) << limit << ": " << limited.output;
     EXPECT_EQ(limited.output.substr(0, report), kRunOf999983.substr(0, report)) << limit;
     EXPECT_NE(OutOfMemoryAddress(limited, limited.output.substr(0, report)), "") << limit;
-    EXPECT_EQ(limited.errors, "") << limit;
+    EXPECT_EQ(limited.errors, kOutOfMemoryLine) << limit;
     ++reports;
   }
   EXPECT_GT(reports, 0);
