@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -171,14 +172,29 @@ struct ConsoleParts {
   bool output_redirected = true;  // standard output is not the terminal
   // A standard stream is a terminal that is not taken over (a dumb one).
   bool dumb_terminal = false;
+  // Standard input is a terminal that is read as a dumb one because standard
+  // output goes into a pipe (`classno | tee log`): another program shows the
+  // output on that terminal, and a screen of the program's own would be
+  // drawn over it.
+  bool read_as_dumb = false;
 };
+
+// Whether standard output goes into a pipe (or a socket, as some shells make
+// their pipelines).
+bool OutputIntoAPipe() {
+  struct stat status {};
+  return ::fstat(STDOUT_FILENO, &status) == 0 &&
+         (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
 
 // The terminal on standard input or output taken over, and the signals
 // from outside watched; a signal during the set-up waits until both are
 // done.
 void OpenConsole(ConsoleParts& parts) {
   const HoldStopSignals hold;
-  parts.terminal = TerminalConsole::Open();
+  parts.read_as_dumb = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) != 1 &&
+                       !TerminalConsole::DumbTerminal(std::getenv("TERM")) && OutputIntoAPipe();
+  if (!parts.read_as_dumb) parts.terminal = TerminalConsole::Open();
   if (parts.terminal != nullptr && parts.terminal->Signals() != nullptr) {
     parts.monitor = parts.terminal->Signals();
   } else {
@@ -197,6 +213,24 @@ void OpenConsole(ConsoleParts& parts) {
 bool TerminalEchoes(int fd) {
   termios modes{};
   return ::isatty(fd) == 1 && ::tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ECHO) != 0;
+}
+
+// Whether the terminal on `fd` reads whole lines in its own line editing
+// (canonical mode), where Ctrl-D on an empty line ends the input.
+bool TerminalReadsLines(int fd) {
+  termios modes{};
+  return ::isatty(fd) == 1 && ::tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ICANON) != 0;
+}
+
+// The end of the input typed at the prompt of a terminal that reads lines
+// itself: the empty line that ends the dialogue, as if typed. The output
+// gets what it gets for that line, and the terminal the line end that its
+// echo would have shown (it shows nothing for Ctrl-D), so that what follows
+// the program begins on a row of its own.
+void EndTypedInput(Console& console) {
+  console.Sink().FinishTypedLine("");
+  console.Flush();
+  if (TerminalEchoes(STDIN_FILENO)) WriteAllIgnoringFailure(STDIN_FILENO, "\n");
 }
 
 // The codeset the redirected streams carry: --encoding's (null: Shift-JIS
@@ -226,7 +260,7 @@ void RestoreTerminal(TerminalConsole& terminal) {
 // Runs `main_loop` to its ending and returns the exit status; a signal from
 // outside is passed on as the StopRequest it raised.
 int RunToEnding(const std::function<void(Console&)>& main_loop, Console& console,
-                Ending& ending, SignalMonitor& monitor, bool input_redirected) {
+                Ending& ending, SignalMonitor& monitor, const ConsoleParts& parts) {
   try {
     main_loop(console);
   } catch (const RunTimeError& error) {
@@ -234,7 +268,17 @@ int RunToEnding(const std::function<void(Console&)>& main_loop, Console& console
     // the signal wins (its StopRequest leaves from here).
     monitor.Dispatch();
     if (error.code == kBreakCode) return ending.BreakStop();
-    if (error.code == kInputPastEnd && !input_redirected) ending.SetInputEnded();
+    if (error.code == kInputPastEnd && parts.terminal == nullptr &&
+        TerminalReadsLines(STDIN_FILENO)) {
+      // Ctrl-D at the prompt of a dumb terminal: the end the user asked for.
+      try {
+        EndTypedInput(console);
+      } catch (const RunTimeError& failure) {
+        return ending.FatalError(failure);
+      }
+      return ending.NormalEnd();
+    }
+    if (error.code == kInputPastEnd && !parts.input_redirected) ending.SetInputEnded();
     return ending.FatalError(error);
   } catch (const std::bad_alloc&) {
     return ending.FatalError(OutOfMemoryError());
@@ -250,7 +294,10 @@ ConsoleDevices Devices(const ConsoleParts& parts, ByteOutput& output,
   ConsoleDevices devices{&output, parts.input_redirected ? &redirected_keys : terminal->Keys(),
                          terminal != nullptr ? terminal->GetScreen() : nullptr,
                          parts.input_redirected, parts.output_redirected, {},
-                         parts.dumb_terminal && TerminalEchoes(STDIN_FILENO)};
+                         // The pipe of a terminal read as a dumb one keeps the
+                         // typed lines, as any redirected output does.
+                         parts.dumb_terminal && !parts.read_as_dumb &&
+                             TerminalEchoes(STDIN_FILENO)};
   if (terminal != nullptr) {
     // Before every wait for a key: what is queued for standard output goes
     // out (a prompt there must be seen before its answer is awaited) and the
@@ -302,7 +349,7 @@ int RunConsole(const std::function<void(Console&)>& main_loop,
 
   int status = 0;
   try {
-    status = RunToEnding(main_loop, console, ending, monitor, parts.input_redirected);
+    status = RunToEnding(main_loop, console, ending, monitor, parts);
   } catch (const StopRequest& stop) {
     // Ended from outside: what is still queued goes the way of a process
     // that a signal ends; the console is given back.
