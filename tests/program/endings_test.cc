@@ -160,39 +160,57 @@ TEST(Endings, FullDeviceIsReportedOnStandardError) {
 }
 
 TEST(Endings, PipeThatClosesEarly) {
-  // Like `classno < big-input | head -c 100`.
-  const Child child = Spawn();
+  // Like `classno < big-input | head -c 100`: the reader has gone, and the
+  // program ends as cat does, quietly, by SIGPIPE; in the dialogue and on
+  // the command line, and the same when it started with SIGPIPE ignored.
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<int> ignored;
+    std::string head;  // what the output begins with
+  };
+  const Case cases[] = {
+      {"the dialogue", {}, {}, kCountLine},
+      {"the dialogue, SIGPIPE ignored at the start", {}, {SIGPIPE}, kCountLine},
+      {"a range", {"1..999995"}, {}, "3\t-3\t1\n"},
+      {"a range, SIGPIPE ignored at the start", {"1..999995"}, {SIGPIPE}, "3\t-3\t1\n"},
+      {"the lines of standard input", {"-"}, {}, "23\t-23\t3\n"},
+  };
   std::string input;
   for (int i = 0; i < 20000; ++i) input += "23\r\n";
-  const pid_t feeder = ::fork();
-  if (feeder == 0) {
-    ::close(child.out);
-    ::close(child.err);
-    ::signal(SIGPIPE, SIG_IGN);
-    for (std::size_t written = 0; written < input.size();) {
-      const ssize_t count = ::write(child.in, input.data() + written, input.size() - written);
-      if (count <= 0) break;
-      written += static_cast<std::size_t>(count);
+  for (const Case& c : cases) {
+    LaunchOptions options = ClassnoLaunch(c.args);
+    options.ignored_signals = c.ignored;
+    const Child child = Launch(options);
+    ASSERT_GE(child.pid, 0);
+    const pid_t feeder = ::fork();
+    if (feeder == 0) {
+      ::close(child.out);
+      ::close(child.err);
+      ::signal(SIGPIPE, SIG_IGN);
+      for (std::size_t written = 0; written < input.size();) {
+        const ssize_t count = ::write(child.in, input.data() + written, input.size() - written);
+        if (count <= 0) break;
+        written += static_cast<std::size_t>(count);
+      }
+      ::_exit(0);
     }
-    ::_exit(0);
+    ::close(child.in);
+    std::string head;
+    while (head.size() < 100) {
+      char buffer[100];
+      const ssize_t count = ::read(child.out, buffer, 100 - head.size());
+      if (count <= 0) break;
+      head.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(child.out);
+    EXPECT_EQ(head.substr(0, c.head.size()), c.head) << c.name;
+    EXPECT_EQ(ReadToEnd(child.err), "") << c.name;
+    EXPECT_EQ(WaitFor(child.pid), 128 + SIGPIPE) << c.name;
+    ::close(child.err);
+    ::kill(feeder, SIGKILL);
+    ::waitpid(feeder, nullptr, 0);
   }
-  ::close(child.in);
-  std::string head;
-  while (head.size() < 100) {
-    char buffer[100];
-    const ssize_t count = ::read(child.out, buffer, 100 - head.size());
-    if (count <= 0) break;
-    head.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(child.out);
-  EXPECT_EQ(head.substr(0, kCountLine.size()), kCountLine);
-  // The reader has gone: the program ends as cat does, quietly, by SIGPIPE.
-  const std::string errors = ReadToEnd(child.err);
-  EXPECT_EQ(errors, "");
-  EXPECT_EQ(WaitFor(child.pid), 128 + SIGPIPE);
-  ::close(child.err);
-  ::kill(feeder, SIGKILL);
-  ::waitpid(feeder, nullptr, 0);
 }
 
 TEST(Endings, SignalFromOutsideEndsByTheSameSignal) {
