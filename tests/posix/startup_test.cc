@@ -364,6 +364,8 @@ TEST(StartUpOnTerminal, FatalFaultIsShownThenThePauseWaitsForAKey) {
                            Hex4(address.offset)),
             std::string::npos)
       << run.shown;
+  // Standard error is the screen that shows the report: no English line.
+  EXPECT_EQ(run.shown.find("classno: "), std::string::npos) << run.shown;
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_TRUE(run.modes_same);
 }

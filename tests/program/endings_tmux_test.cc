@@ -295,6 +295,8 @@ TEST_F(EndingsInTerminal, StandardOutputFailingWhileKeysComeFromTheTerminal) {
   EXPECT_TRUE(pane.WaitForScreen("ディスクがいっぱいです(ERR=61)")) << pane.Screen();
   EXPECT_TRUE(pane.WaitForScreen("module=VELMORAX at address ")) << pane.Screen();
   EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+  // The screen shows the report: no English line is drawn over it.
+  EXPECT_EQ(pane.Screen().find("classno: "), std::string::npos) << pane.Screen();
 }
 
 TEST_F(EndingsInTerminal, PromptReachesAPipeBeforeTheKeyIsAwaited) {
