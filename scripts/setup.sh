@@ -11,8 +11,10 @@ if [ "${1:-run}" = test ]; then
   # The terminal tests run the program in tmux, and in GNU screen inside it.
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev tmux screen)
   # groff renders the manual page; cpack's Debian package takes its library
-  # dependencies from dpkg-shlibdeps (dpkg-dev), which it feeds with file.
-  packages+=(groff-base dpkg-dev file)
+  # dependencies from dpkg-shlibdeps (dpkg-dev, which also gives the
+  # hardening flags), which it feeds with file; lintian checks the package
+  # (and brings man, which the README's advice is checked with).
+  packages+=(groff-base dpkg-dev file lintian)
 fi
 
 missing=()
