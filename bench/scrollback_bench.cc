@@ -19,8 +19,8 @@
 #include "console/screen.h"
 #include "console/string_streams.h"
 #include "posix/charset.h"
-#include "posix/renderer.h"
-#include "posix/terminal.h"
+#include "terminal/renderer.h"
+#include "terminal/terminal.h"
 
 namespace classno {
 namespace {

@@ -4,36 +4,39 @@
 # (every target, as users build them, with the tests run in both), the
 # installation with its manual page, the Debian package (built with Debian's
 # hardening flags and checked by lintian), and a bounded fuzzing run.
-# Warnings are errors in every build here.
+# Warnings are errors in every build here. The end-to-end set in real
+# terminals (label terminal: tmux, GNU screen, script) runs in the normal and
+# the sanitizer builds; the Release builds run everything else.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
 jobs=${CLASSNO_JOBS:-$(nproc)}
 fuzz_seconds=${CLASSNO_FUZZ_SECONDS:-60}
 started=$SECONDS
+phase() { echo "== $1 ($((SECONDS - started)) s so far)"; }
 
-echo "== normal build"
+phase "normal build"
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCLASSNO_WERROR=ON >/dev/null
 cmake --build build/test -j"$jobs"
 ctest --test-dir build/test -j"$jobs" --output-on-failure
 
-echo "== address and undefined-behaviour sanitizers"
+phase "address and undefined-behaviour sanitizers"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCLASSNO_SANITIZE=ON -DCLASSNO_BENCH=OFF \
   -DCLASSNO_WERROR=ON >/dev/null
 cmake --build build/asan -j"$jobs"
 ctest --test-dir build/asan -j"$jobs" --output-on-failure
 
-echo "== Release builds with GCC and clang"
+phase "Release builds with GCC and clang"
 CC=gcc CXX=g++ cmake -S . -B build/release-gcc -DCMAKE_BUILD_TYPE=Release \
   -DCLASSNO_WERROR=ON >/dev/null
 cmake --build build/release-gcc -j"$jobs"
-ctest --test-dir build/release-gcc -j"$jobs" --output-on-failure
+ctest --test-dir build/release-gcc -j"$jobs" --output-on-failure -LE terminal
 CC=clang CXX=clang++ cmake -S . -B build/release-clang -DCMAKE_BUILD_TYPE=Release \
   -DCLASSNO_WERROR=ON >/dev/null
 cmake --build build/release-clang -j"$jobs"
-ctest --test-dir build/release-clang -j"$jobs" --output-on-failure
+ctest --test-dir build/release-clang -j"$jobs" --output-on-failure -LE terminal
 
-echo "== installation, manual page and Debian package"
+phase "installation, manual page and Debian package"
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
 cmake --install build/release-gcc --prefix "$staging/prefix" >/dev/null
@@ -110,7 +113,7 @@ version=$("$staging/prefix/bin/classno" --version | head -n 1)
 [ "$version" = "classno $(dpkg-deb -f "$package" Version | sed 's/-[^-]*$//')" ] ||
   { echo "version mismatch: $version" >&2; exit 1; }
 
-echo "== fuzzing (${fuzz_seconds} s per target)"
+phase "fuzzing (${fuzz_seconds} s per target)"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCLASSNO_FUZZ=ON -DCLASSNO_SANITIZE=ON -DCLASSNO_TESTS=OFF -DCLASSNO_BENCH=OFF \
   -DCLASSNO_WERROR=ON >/dev/null

@@ -157,4 +157,22 @@ void Ending::RestoreConsole() {
   }
 }
 
+int RunToEnding(const std::function<void(Console&)>& main_loop, Console& console,
+                Ending& ending, const std::function<void()>& act_on_signals,
+                bool input_redirected) {
+  try {
+    main_loop(console);
+  } catch (const RunTimeError& error) {
+    // A hang-up often arrives as the end of the terminal's input as well:
+    // the signal wins (its StopRequest leaves from here).
+    if (act_on_signals) act_on_signals();
+    if (error.code == kBreakCode) return ending.BreakStop();
+    if (error.code == kInputPastEnd && !input_redirected) ending.SetInputEnded();
+    return ending.FatalError(error);
+  } catch (const std::bad_alloc&) {
+    return ending.FatalError(OutOfMemoryError());
+  }
+  return ending.NormalEnd();
+}
+
 }  // namespace classno

@@ -93,6 +93,18 @@ class Ending {
   bool restored_ = false;
 };
 
+// Runs `main_loop` on `console` to its ending and returns the exit status:
+// the normal end, the break or a fatal error (memory that ran out
+// included), each through `ending`. `act_on_signals` acts on the signals
+// that arrived before an error is taken for the ending (a hang-up often
+// comes with the end of the terminal's input, and wins); a signal from
+// outside leaves as its StopRequest. `input_redirected`: the keys do not
+// come from a terminal (at the end of a terminal's input the pause cannot
+// wait for a key).
+int RunToEnding(const std::function<void(Console&)>& main_loop, Console& console,
+                Ending& ending, const std::function<void()>& act_on_signals,
+                bool input_redirected);
+
 }  // namespace classno
 
 #endif  // CLASSNO_CONSOLE_END_SEQUENCE_H_

@@ -10,7 +10,7 @@
 namespace classno {
 namespace {
 
-// Written by the handler, read by Dispatch.
+// Written by the handler, read by Next.
 volatile sig_atomic_t g_pending[NSIG] = {};
 // The pipe's write end while a monitor exists, else -1.
 volatile sig_atomic_t g_write_fd = -1;
@@ -52,7 +52,7 @@ void SignalMonitor::Handler(int signal) {
   errno = saved_errno;
 }
 
-bool SignalMonitor::Watch(int signal, std::function<void()> action) {
+bool SignalMonitor::Watch(int signal) {
   if (!Ok() || !Valid(signal)) return false;
   if (!watched_[signal]) {
     struct sigaction handler {};
@@ -62,28 +62,27 @@ bool SignalMonitor::Watch(int signal, std::function<void()> action) {
     if (::sigaction(signal, &handler, &previous_[signal]) != 0) return false;
     watched_[signal] = true;
   }
-  actions_[signal] = std::move(action);
   return true;
 }
 
-void SignalMonitor::Dispatch() {
-  if (!Ok()) return;
+std::optional<int> SignalMonitor::Next() {
+  if (!Ok()) return std::nullopt;
   std::uint8_t drain[64];
   while (::read(read_fd_, drain, sizeof drain) > 0) {
   }
+  std::optional<int> taken;
   for (int signal = 1; signal < NSIG; ++signal) {
     if (!watched_[signal] || g_pending[signal] == 0) continue;
-    g_pending[signal] = 0;
-    if (!actions_[signal]) continue;
-    try {
-      actions_[signal]();
-    } catch (...) {
-      // Signals still recorded must wake the next wait as well.
+    if (taken) {
+      // Another one waits: the next wait must end at once as well.
       const std::uint8_t byte = 0;
       [[maybe_unused]] const ssize_t ignored = ::write(write_fd_, &byte, 1);
-      throw;
+      break;
     }
+    g_pending[signal] = 0;
+    taken = signal;
   }
+  return taken;
 }
 
 bool SignalMonitor::AwaitSignal(int timeout_ms) {
@@ -102,11 +101,17 @@ bool SignalMonitor::AwaitSignal(int timeout_ms) {
 
 bool SignalMonitor::Pending(int signal) { return Valid(signal) && g_pending[signal] != 0; }
 
-bool SignalMonitor::AnyPendingBut(int signal) {
-  for (int other = 1; other < NSIG; ++other) {
-    if (other != signal && g_pending[other] != 0) return true;
+OutsideSignal Classify(int number) {
+  switch (number) {
+    case SIGWINCH:
+      return {OutsideSignal::Kind::kWindowSize, number};
+    case SIGTSTP:
+      return {OutsideSignal::Kind::kStop, number};
+    case SIGCONT:
+      return {OutsideSignal::Kind::kContinue, number};
+    default:
+      return {OutsideSignal::Kind::kEnding, number};
   }
-  return false;
 }
 
 BlockSignal::BlockSignal(int signal_number) {

@@ -3,24 +3,28 @@
 // A signal handler may do almost nothing safely, so the handler installed
 // here only records the signal and writes one byte to a pipe (the self-pipe).
 // The waits of the program poll the pipe's read end beside their descriptor,
-// so a signal ends a blocked wait at once. The actions registered for the
-// signals run in normal context, through Dispatch, at three points only:
+// so a signal ends a blocked wait at once. The signals are taken one by one
+// (Next) and handed, as values, to SessionSignals, which acts on them in
+// normal context at three points only:
 //   - a terminal session's refresh (TerminalConsole::Refresh), which the
 //     line editor and the error pause call before every wait for a key and
-//     again when a wait was ended by a signal;
+//     again when a wait was ended by a signal (it takes them through
+//     Terminal::NextSignal);
 //   - the wait of a redirected stream (the check of fd_streams.h), for a
 //     read or write that blocks;
 //   - the top of the run, before it chooses its ending (a hang-up that
 //     came with the end of the terminal's input wins over it).
-// Nothing else dispatches: the key decoding and the cursor position query
-// leave a signal recorded and end their wait (or not) without acting on it.
+// Nothing else takes a signal: the key decoding and the cursor position
+// query leave it recorded and end their wait (or not) without acting on it.
 #ifndef CLASSNO_POSIX_SIGNALS_H_
 #define CLASSNO_POSIX_SIGNALS_H_
 
 #include <signal.h>
 
 #include <array>
-#include <functional>
+#include <optional>
+
+#include "terminal/terminal.h"
 
 namespace classno {
 
@@ -39,39 +43,38 @@ class SignalMonitor {
   bool Ok() const { return read_fd_ >= 0; }
 
   // Installs the recording handler for `signal` (SA_RESTART, so other system
-  // calls go on) and registers `action`, run by Dispatch after the signal
-  // arrived; watching a signal again replaces its action. False for a signal
+  // calls go on); watching it again changes nothing. False for a signal
   // that cannot be caught or a monitor that is not Ok.
-  bool Watch(int signal, std::function<void()> action);
+  bool Watch(int signal);
 
-  // The read end of the pipe: readable while a signal waits for Dispatch.
+  // The read end of the pipe: readable while a signal waits to be taken.
   // -1 when the monitor is not Ok.
   int Fd() const { return read_fd_; }
 
-  // Empties the pipe, then runs the action of every signal recorded since the
-  // last call, in increasing signal number, each at most once however often
-  // its signal arrived. An action may throw; the signals not yet dispatched
-  // stay recorded for the next call.
-  void Dispatch();
+  // Empties the pipe and takes the lowest-numbered signal recorded since it
+  // was last taken (each at most once however often it arrived); nothing
+  // when none was. While others stay recorded, the pipe keeps a wake-up.
+  std::optional<int> Next();
 
   // Waits up to `timeout_ms` for a signal; true when one arrived (or had
-  // arrived), with the pipe emptied and the signal left for Dispatch.
+  // arrived), with the pipe emptied and the signal left for Next.
   bool AwaitSignal(int timeout_ms);
 
-  // True when `signal` arrived and has not been dispatched yet.
+  // True when `signal` arrived and has not been taken yet.
   static bool Pending(int signal);
-  // True when a signal other than `signal` waits for Dispatch.
-  static bool AnyPendingBut(int signal);
 
  private:
   static void Handler(int signal);
 
   int read_fd_ = -1;
   int write_fd_ = -1;
-  std::array<std::function<void()>, NSIG> actions_{};
   std::array<bool, NSIG> watched_{};
   std::array<struct sigaction, NSIG> previous_{};
 };
+
+// What the session is told of signal `number`: SIGWINCH is the window's
+// size, SIGTSTP a stop, SIGCONT a continuation, any other an ending.
+OutsideSignal Classify(int number);
 
 // Holds one signal back while it lives.
 class BlockSignal {

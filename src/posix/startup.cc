@@ -18,12 +18,14 @@
 #include "posix/charset.h"
 #include "posix/codeset_streams.h"
 #include "posix/command_line.h"
+#include "posix/console_open.h"
 #include "posix/fault_handlers.h"
 #include "posix/fd_streams.h"
+#include "posix/posix_terminal.h"
+#include "terminal/session_signals.h"
 #include "posix/signals.h"
 #include "posix/stop_signals.h"
-#include "posix/terminal.h"
-#include "posix/terminal_console.h"
+#include "terminal/terminal_console.h"
 #include "runtime/diagnostics.h"
 #include "runtime/fixed_bytes.h"
 #include "runtime/messages.h"
@@ -77,9 +79,9 @@ std::function<void(Text)> ReportStream(int fd, const StreamConverters& converter
 // the screen when standard error is the program's own terminal, converted
 // to the character set of another terminal or to the redirected streams'
 // codeset, as bytes anywhere else.
-std::function<void(Text)> ErrorStream(TerminalConsole* terminal,
+std::function<void(Text)> ErrorStream(TerminalConsole* terminal, bool error_is_terminal,
                                       const StreamConverters& converters) {
-  if (terminal != nullptr && SameTerminal(STDERR_FILENO, terminal->GetTerminal().Fd())) {
+  if (terminal != nullptr && error_is_terminal) {
     return [terminal](Text bytes) {
       WriteReportOnScreen(*terminal->GetScreen(), bytes);
       terminal->Refresh();
@@ -164,10 +166,12 @@ namespace {
 
 // The console taken over and the signals from outside watched.
 struct ConsoleParts {
+  SignalMonitor monitor;
   std::unique_ptr<TerminalConsole> terminal;  // null without a terminal
-  std::unique_ptr<SignalMonitor> own_monitor;  // when there is no terminal's
-  SignalMonitor* monitor = nullptr;
-  std::optional<StopSignals> stop_signals;
+  // What the signals do without a terminal session.
+  SessionSignals no_session{nullptr};
+  // Standard error is the terminal taken over.
+  bool error_is_terminal = false;
   bool input_redirected = true;   // standard input is not the terminal
   bool output_redirected = true;  // standard output is not the terminal
   // A standard stream is a terminal that is not taken over (a dumb one).
@@ -190,18 +194,16 @@ bool OutputIntoAPipe() {
 // The terminal on standard input or output taken over, and the signals
 // from outside watched; a signal during the set-up waits until both are
 // done.
-void OpenConsole(ConsoleParts& parts) {
+void OpenConsole(ConsoleParts& parts, const StreamConverters& converters) {
   const HoldStopSignals hold;
   parts.read_as_dumb = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) != 1 &&
-                       !TerminalConsole::DumbTerminal(std::getenv("TERM")) && OutputIntoAPipe();
-  if (!parts.read_as_dumb) parts.terminal = TerminalConsole::Open();
-  if (parts.terminal != nullptr && parts.terminal->Signals() != nullptr) {
-    parts.monitor = parts.terminal->Signals();
-  } else {
-    parts.own_monitor = std::make_unique<SignalMonitor>();
-    parts.monitor = parts.own_monitor.get();
+                       !DumbTerminal(std::getenv("TERM")) && OutputIntoAPipe();
+  if (converters.terminal != nullptr && !parts.read_as_dumb) {
+    OpenedConsole opened = OpenTerminalConsole(parts.monitor, *converters.terminal);
+    parts.terminal = std::move(opened.console);
+    parts.error_is_terminal = opened.error_is_terminal;
   }
-  parts.stop_signals.emplace(*parts.monitor, parts.terminal.get());
+  WatchStopSignals(parts.monitor, parts.terminal != nullptr);
   parts.input_redirected = parts.terminal == nullptr || !parts.terminal->InputIsTerminal();
   parts.output_redirected = parts.terminal == nullptr || !parts.terminal->OutputIsTerminal();
   parts.dumb_terminal = parts.terminal == nullptr &&
@@ -248,42 +250,13 @@ const Charset* StreamCharset(const ConsoleParts& parts, const StreamConverters& 
 void RestoreTerminal(TerminalConsole& terminal) {
   // The shell may have taken the terminal back (it ends or stops the whole
   // job): giving it back must not stop the program on the way out.
-  const BlockSignal no_background_stop(SIGTTOU);
+  const HeldBackgroundStops no_background_stop(terminal.GetTerminal());
   try {
     terminal.Restore();
   } catch (const std::bad_alloc&) {
     ApplyCrashRestore();
   }
   ClearCrashRestore();
-}
-
-// Runs `main_loop` to its ending and returns the exit status; a signal from
-// outside is passed on as the StopRequest it raised.
-int RunToEnding(const std::function<void(Console&)>& main_loop, Console& console,
-                Ending& ending, SignalMonitor& monitor, const ConsoleParts& parts) {
-  try {
-    main_loop(console);
-  } catch (const RunTimeError& error) {
-    // A hang-up often arrives as the end of the terminal's input as well:
-    // the signal wins (its StopRequest leaves from here).
-    monitor.Dispatch();
-    if (error.code == kBreakCode) return ending.BreakStop();
-    if (error.code == kInputPastEnd && parts.terminal == nullptr &&
-        TerminalReadsLines(STDIN_FILENO)) {
-      // Ctrl-D at the prompt of a dumb terminal: the end the user asked for.
-      try {
-        EndTypedInput(console);
-      } catch (const RunTimeError& failure) {
-        return ending.FatalError(failure);
-      }
-      return ending.NormalEnd();
-    }
-    if (error.code == kInputPastEnd && !parts.input_redirected) ending.SetInputEnded();
-    return ending.FatalError(error);
-  } catch (const std::bad_alloc&) {
-    return ending.FatalError(OutOfMemoryError());
-  }
-  return ending.NormalEnd();
 }
 
 // What the console works on: the terminal's screen and keys, or the
@@ -322,21 +295,24 @@ int RunConsole(const std::function<void(Console&)>& main_loop,
   try {
     EchoNo87(converters);
   } catch (const RunTimeError& error) {
-    ErrorStream(nullptr, converters)(FatalReport(error));
+    ErrorStream(nullptr, false, converters)(FatalReport(error));
     ExplainFatalError(error.code);
     return 1;
   }
 
   InstallFaultHandlers();
   ConsoleParts parts;
-  OpenConsole(parts);
+  OpenConsole(parts, converters);
   TerminalConsole* const terminal = parts.terminal.get();
 
   // The redirected streams wait on the signals' pipe as well: their loop
   // acts on a signal that arrives while they block.
-  SignalMonitor& monitor = *parts.monitor;
-  const Interruption interruption{monitor.Ok() ? monitor.Fd() : -1,
-                                  [&monitor] { monitor.Dispatch(); }};
+  SignalMonitor& monitor = parts.monitor;
+  SessionSignals& session_signals = terminal != nullptr ? terminal->Signals() : parts.no_session;
+  const std::function<void()> act_on_signals = [&monitor, &session_signals] {
+    ActOnSignals(monitor, session_signals);
+  };
+  const Interruption interruption{monitor.Ok() ? monitor.Fd() : -1, act_on_signals};
   RedirectedStreams streams(StreamCharset(parts, converters), interruption);
   ByteOutput& output = streams.Output();
   RedirectedKeySource redirected_keys(streams.Input());
@@ -344,12 +320,26 @@ int RunConsole(const std::function<void(Console&)>& main_loop,
   Console console(Devices(parts, output, redirected_keys));
   std::function<void()> restore;
   if (terminal != nullptr) restore = [terminal] { RestoreTerminal(*terminal); };
-  Ending ending(EndingDevices{&console, ErrorStream(terminal, converters),
+  Ending ending(EndingDevices{&console, ErrorStream(terminal, parts.error_is_terminal, converters),
                               [&streams] { streams.Discard(); }, PauseWait, restore});
+
+  // Ctrl-D at the prompt of a dumb terminal is the end the user asked for:
+  // the dialogue ends as on 0. A hang-up that came with the end of the
+  // input wins, as for any other ending.
+  const bool typed_end_ends = parts.terminal == nullptr && TerminalReadsLines(STDIN_FILENO);
+  const std::function<void(Console&)> dialogue = [&](Console& on) {
+    try {
+      main_loop(on);
+    } catch (const RunTimeError& error) {
+      if (error.code != kInputPastEnd || !typed_end_ends) throw;
+      act_on_signals();
+      EndTypedInput(on);
+    }
+  };
 
   int status = 0;
   try {
-    status = RunToEnding(main_loop, console, ending, monitor, parts);
+    status = RunToEnding(dialogue, console, ending, act_on_signals, parts.input_redirected);
   } catch (const StopRequest& stop) {
     // Ended from outside: what is still queued goes the way of a process
     // that a signal ends; the console is given back.

@@ -1,9 +1,9 @@
 #include "posix/stop_signals.h"
 
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
-#include "runtime/errors.h"
 
 namespace classno {
 namespace {
@@ -36,58 +36,18 @@ std::vector<int> EndingSignals() {
   return signals;
 }
 
-StopSignals::StopSignals(SignalMonitor& monitor, TerminalConsole* terminal)
-    : terminal_(terminal) {
+void WatchStopSignals(SignalMonitor& monitor, bool terminal) {
   for (const int signal_number : EndingSignals()) {
-    if (IgnoredAtStart(signal_number)) continue;
-    monitor.Watch(signal_number, [this, signal_number] { Stop(signal_number); });
+    if (!IgnoredAtStart(signal_number)) monitor.Watch(signal_number);
   }
-  if (terminal_ != nullptr && !IgnoredAtStart(SIGTSTP)) {
-    monitor.Watch(SIGTSTP, [this] { StopForJobControl(); });
-    monitor.Watch(SIGCONT, [this] { Continued(); });
+  if (terminal && !IgnoredAtStart(SIGTSTP)) {
+    monitor.Watch(SIGTSTP);
+    monitor.Watch(SIGCONT);
   }
 }
 
-void StopSignals::Stop(int signal_number) {
-  // The ending that follows must not be broken off by a second signal.
-  if (stopping_) return;
-  stopping_ = true;
-  RaiseStop(signal_number);
-}
-
-void StopSignals::StopForJobControl() {
-  if (stopping_) return;
-  // The shell may have taken the terminal back already (the whole job was
-  // stopped): the terminal is given back all the same, without a stop for
-  // touching it from the background (see TerminalConsole), so that the
-  // program stops once.
-  terminal_->Suspend();
-  // Stop as SIGTSTP itself would: with its default action, for this once.
-  struct sigaction stop {};
-  struct sigaction watched {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  ::sigaction(SIGTSTP, &stop, &watched);
-  ::raise(SIGTSTP);
-  // Continued (or the stop was discarded: an orphaned process group).
-  ::sigaction(SIGTSTP, &watched, nullptr);
-  // The SIGCONT of this stop is dispatched after this action: it is this
-  // continuation.
-  resumed_ = true;
-  terminal_->Resume();
-}
-
-void StopSignals::Continued() {
-  if (resumed_) {
-    // The continuation of our own stop: already taken over again.
-    resumed_ = false;
-    return;
-  }
-  if (stopping_) return;
-  // Stopped without notice: whoever had the terminal meanwhile may have
-  // changed its modes and contents.
-  terminal_->Suspend();
-  terminal_->Resume();
+void ActOnSignals(SignalMonitor& monitor, SessionSignals& signals) {
+  while (const std::optional<int> number = monitor.Next()) signals.Act(Classify(*number));
 }
 
 HoldStopSignals::HoldStopSignals() {

@@ -1,15 +1,11 @@
-// The signals that end or stop the program from outside, acted on by the
-// main flow through the SignalMonitor (its handler only records them):
+// The signals that end or stop the program from outside, watched on the
+// SignalMonitor (its handler only records them) and acted on by
+// SessionSignals:
 //   every signal whose default action ends the process, but those of a
-//     crash and SIGPIPE (both fault_handlers.h, which end the process): a
-//     StopRequest is raised (once); at the top the console is given back and
-//     the process ends by the same signal (EndBySignal), so the caller sees
-//     the status it expects;
-//   SIGTSTP, with a terminal: the terminal is given back, the process stops;
-//     on continuing the terminal is taken over again and the screen drawn
-//     again;
-//   SIGCONT after a stop the program did not see (SIGSTOP): the terminal is
-//     taken over again in the same way.
+//     crash and SIGPIPE (both fault_handlers.h, which end the process); the
+//     process ends by the same signal (EndBySignal);
+//   SIGTSTP and SIGCONT, with a terminal session (and SIGWINCH, which the
+//     session watches itself).
 // A signal that was ignored when the program started (nohup) stays ignored.
 #ifndef CLASSNO_POSIX_STOP_SIGNALS_H_
 #define CLASSNO_POSIX_STOP_SIGNALS_H_
@@ -18,27 +14,19 @@
 
 #include <vector>
 
+#include "terminal/session_signals.h"
 #include "posix/signals.h"
-#include "posix/terminal_console.h"
 
 namespace classno {
 
-class StopSignals {
- public:
-  // Watches the signals on `monitor`, which must outlive this. `terminal`
-  // may be null: there is no terminal to give back, and SIGTSTP keeps its
-  // default action.
-  StopSignals(SignalMonitor& monitor, TerminalConsole* terminal);
+// Watches the signals above on `monitor`; SIGTSTP and SIGCONT only for a
+// terminal session (`terminal`: without one, SIGTSTP keeps its default
+// action).
+void WatchStopSignals(SignalMonitor& monitor, bool terminal);
 
- private:
-  void Stop(int signal_number);
-  void StopForJobControl();
-  void Continued();
-
-  TerminalConsole* terminal_;
-  bool stopping_ = false;
-  bool resumed_ = false;  // the stop was ours and the terminal is taken over again
-};
+// Takes every signal `monitor` recorded and hands it to `signals`, in
+// increasing number (an ending throws; the signals after it stay recorded).
+void ActOnSignals(SignalMonitor& monitor, SessionSignals& signals);
 
 // The signals that end the program from outside: SIGHUP, SIGINT, SIGQUIT,
 // SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,

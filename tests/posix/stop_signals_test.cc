@@ -41,18 +41,19 @@ TEST(StopSignalsTest, TheEndingSignalsAreThoseThatEndTheProcessFromOutside) {
 TEST(StopSignalsTest, AnEndingSignalIsOneStopRequestAtTheDispatch) {
   SignalMonitor monitor;
   ASSERT_TRUE(monitor.Ok());
-  StopSignals stops(monitor, nullptr);
+  WatchStopSignals(monitor, false);
+  SessionSignals signals(nullptr);
   ::raise(SIGUSR2);
   EXPECT_TRUE(SignalMonitor::Pending(SIGUSR2));  // only recorded
   int stopped_by = 0;
   try {
-    monitor.Dispatch();
+    ActOnSignals(monitor, signals);
   } catch (const StopRequest& stop) {
     stopped_by = stop.signal_number;
   }
   EXPECT_EQ(stopped_by, SIGUSR2);
   ::raise(SIGTERM);
-  EXPECT_NO_THROW(monitor.Dispatch());
+  EXPECT_NO_THROW(ActOnSignals(monitor, signals));
 }
 
 TEST(StopSignalsTest, ASignalIgnoredAtTheStartStaysIgnored) {
@@ -63,7 +64,7 @@ TEST(StopSignalsTest, ASignalIgnoredAtTheStartStaysIgnored) {
   ::sigaction(SIGHUP, &ignore, &previous);
   {
     SignalMonitor monitor;
-    StopSignals stops(monitor, nullptr);
+    WatchStopSignals(monitor, false);
     struct sigaction now {};
     ::sigaction(SIGHUP, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_IGN);

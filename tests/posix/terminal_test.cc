@@ -1,5 +1,5 @@
 // The terminal device and the signal monitor, on a pseudo-terminal.
-#include "posix/terminal.h"
+#include "posix/posix_terminal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "posix/signals.h"
@@ -126,58 +127,70 @@ TEST_F(PseudoTerminalTest, HangUpEndsTheInput) {
   EXPECT_EQ(terminal.Read(buffer, sizeof buffer, -1, Terminal::Wake::kBySignal).status, Terminal::ReadStatus::kEnd);
 }
 
-TEST_F(PseudoTerminalTest, ASignalWakesTheRead) {
+TEST_F(PseudoTerminalTest, ASignalWakesTheReadAndIsTakenOnce) {
   PosixTerminal terminal(slave_);
   ASSERT_TRUE(terminal.SaveModes());
   ASSERT_TRUE(terminal.EnterRawMode(false));
   SignalMonitor monitor;
   ASSERT_TRUE(monitor.Ok());
-  int actions = 0;
-  ASSERT_TRUE(monitor.Watch(SIGUSR1, [&actions] { ++actions; }));
-  terminal.SetWakeFd(monitor.Fd());
+  ASSERT_TRUE(monitor.Watch(SIGUSR1));
+  ASSERT_TRUE(monitor.Watch(SIGWINCH));
+  terminal.SetSignals(&monitor);
 
   ::raise(SIGUSR1);
   ::raise(SIGUSR1);
-  EXPECT_TRUE(SignalMonitor::Pending(SIGUSR1));
+  EXPECT_TRUE(terminal.SignalWaiting(OutsideSignal::Kind::kEnding, false));
+  EXPECT_FALSE(terminal.SignalWaiting(OutsideSignal::Kind::kWindowSize, false));
+  EXPECT_TRUE(terminal.SignalWaiting(OutsideSignal::Kind::kWindowSize, true));
   std::uint8_t buffer[8];
   // A wait that signals do not end passes over it, leaving it recorded.
   EXPECT_EQ(terminal.Read(buffer, sizeof buffer, 10, Terminal::Wake::kNotBySignal).status,
             Terminal::ReadStatus::kTimeOut);
-  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, -1, Terminal::Wake::kBySignal).status, Terminal::ReadStatus::kWoken);
-  monitor.Dispatch();
-  EXPECT_EQ(actions, 1);  // once, however often it came
+  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, -1, Terminal::Wake::kBySignal).status,
+            Terminal::ReadStatus::kWoken);
+  // Once, however often it came, as the value the session acts on.
+  EXPECT_EQ(terminal.NextSignal(), (OutsideSignal{OutsideSignal::Kind::kEnding, SIGUSR1}));
+  EXPECT_EQ(terminal.NextSignal(), std::nullopt);
   EXPECT_FALSE(SignalMonitor::Pending(SIGUSR1));
   // The pipe is empty again: the wait times out.
-  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, 10, Terminal::Wake::kBySignal).status, Terminal::ReadStatus::kTimeOut);
+  EXPECT_EQ(terminal.Read(buffer, sizeof buffer, 10, Terminal::Wake::kBySignal).status,
+            Terminal::ReadStatus::kTimeOut);
   terminal.RestoreModes();
 }
 
-TEST(SignalMonitorTest, ActionsAndTheirEnd) {
+TEST(SignalMonitorTest, SignalsTakenLowestFirstAndTheirEnd) {
   struct sigaction before {};
   ASSERT_EQ(::sigaction(SIGUSR2, nullptr, &before), 0);
   {
     SignalMonitor monitor;
     ASSERT_TRUE(monitor.Ok());
-    EXPECT_FALSE(monitor.Watch(SIGKILL, [] {}));
+    EXPECT_FALSE(monitor.Watch(SIGKILL));
     // A second monitor at the same time stays inert.
     SignalMonitor second;
     EXPECT_FALSE(second.Ok());
 
-    int usr2 = 0;
-    ASSERT_TRUE(monitor.Watch(SIGUSR2, [&usr2] {
-      ++usr2;
-      throw 1;
-    }));
+    ASSERT_TRUE(monitor.Watch(SIGUSR1));
+    ASSERT_TRUE(monitor.Watch(SIGUSR2));
     ::raise(SIGUSR2);
-    EXPECT_THROW(monitor.Dispatch(), int);
-    EXPECT_EQ(usr2, 1);
-    monitor.Dispatch();  // dispatched already
-    EXPECT_EQ(usr2, 1);
+    ::raise(SIGUSR1);
+    EXPECT_EQ(monitor.Next(), SIGUSR1);
+    // The other one still wakes a wait.
+    EXPECT_TRUE(monitor.AwaitSignal(0));
+    EXPECT_EQ(monitor.Next(), SIGUSR2);
+    EXPECT_EQ(monitor.Next(), std::nullopt);
+    EXPECT_FALSE(monitor.AwaitSignal(0));
   }
   // The previous disposition is back.
   struct sigaction after {};
   ASSERT_EQ(::sigaction(SIGUSR2, nullptr, &after), 0);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+TEST(OutsideSignalTest, WhatTheSessionIsToldOfEachSignal) {
+  EXPECT_EQ(Classify(SIGWINCH).kind, OutsideSignal::Kind::kWindowSize);
+  EXPECT_EQ(Classify(SIGTSTP).kind, OutsideSignal::Kind::kStop);
+  EXPECT_EQ(Classify(SIGCONT).kind, OutsideSignal::Kind::kContinue);
+  EXPECT_EQ(Classify(SIGHUP), (OutsideSignal{OutsideSignal::Kind::kEnding, SIGHUP}));
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#include "posix/console_open.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "terminal/control_sequences.h"
+#include "posix/posix_terminal.h"
+
+namespace classno {
+
+bool DumbTerminal(const char* term) {
+  return term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0;
+}
+
+OpenedConsole OpenTerminalConsole(SignalMonitor& monitor, const Glyphs& glyphs) {
+  const bool input_tty = ::isatty(STDIN_FILENO) == 1;
+  const bool output_tty = ::isatty(STDOUT_FILENO) == 1;
+  if (!input_tty && !output_tty) return {};
+  if (DumbTerminal(std::getenv("TERM"))) return {};
+  auto terminal = std::make_unique<PosixTerminal>(input_tty ? STDIN_FILENO : STDOUT_FILENO);
+  if (!terminal->Ok()) return {};
+  const int fd = terminal->Fd();
+  terminal->SetSignals(&monitor);
+  // A resize before the signal is watched is seen all the same (the
+  // session compares the window's size with its grid).
+  monitor.Watch(SIGWINCH);
+
+  TerminalConsole::Options options;
+  options.input_is_terminal = input_tty;
+  options.output_is_terminal = output_tty && SameTerminal(STDOUT_FILENO, fd);
+  options.set_up.kind = TerminalKindFor(std::getenv("TERM"));
+  options.set_up.keys_from_terminal = input_tty;
+  OpenedConsole opened;
+  opened.error_is_terminal = SameTerminal(STDERR_FILENO, fd);
+  opened.console = TerminalConsole::SetUp(std::move(terminal), glyphs, options);
+  return opened;
+}
+
+}  // namespace classno

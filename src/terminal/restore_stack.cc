@@ -1,0 +1,84 @@
+#include "terminal/restore_stack.h"
+
+#include <algorithm>
+#include <string_view>
+
+
+namespace classno {
+namespace {
+
+// What a crash writes after the undos.
+constexpr std::string_view kCrashLineEnd = "\r\n";
+
+
+}  // namespace
+
+RestoreStack::~RestoreStack() {
+  // Left while the terminal is still taken over (the set-up failed half-way,
+  // out of memory): it is given back all the same.
+  Undo("");
+}
+
+bool RestoreStack::EnterRawMode(bool signals_from_keys) {
+  if (!terminal_.SaveModes()) return false;
+  if (!terminal_.EnterRawMode(signals_from_keys)) {
+    terminal_.RestoreModes();
+    return false;
+  }
+  signals_from_keys_ = signals_from_keys;
+  active_ = true;
+  ArmCrashRestore();
+  return true;
+}
+
+const std::string& RestoreStack::Push(Change change, std::string make, std::string undo) {
+  auto found = std::find_if(entries_.begin(), entries_.end(),
+                            [change](const Entry& entry) { return entry.change == change; });
+  if (found == entries_.end()) {
+    entries_.push_back(Entry{change, std::move(make), std::move(undo)});
+    found = entries_.end() - 1;
+  } else {
+    found->make = std::move(make);
+    found->undo = std::move(undo);
+  }
+  if (active_) ArmCrashRestore();
+  return found->make;
+}
+
+RestoreStack::UndoText RestoreStack::UndoBytes() const {
+  // Gathered without allocating: memory may have run out.
+  UndoText bytes;
+  for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) bytes.Append(entry->undo);
+  return bytes;
+}
+
+void RestoreStack::Undo(std::string_view leave) {
+  if (!active_) return;
+  active_ = false;
+  terminal_.ClearCrashRestore();
+  UndoText bytes = UndoBytes();
+  bytes.Append(leave);
+  terminal_.Write(bytes);
+  // The modes come back last, once every sequence has gone out.
+  terminal_.RestoreModes();
+}
+
+void RestoreStack::Replay() {
+  if (active_) return;
+  terminal_.EnterRawMode(signals_from_keys_);
+  active_ = true;
+  std::string bytes;
+  for (const Entry& entry : entries_) bytes += entry.make;
+  terminal_.Write(bytes);
+  ArmCrashRestore();
+}
+
+void RestoreStack::ArmCrashRestore() const {
+  // A crash leaves the cursor where it stands, on a fresh row below it.
+  FixedBytes<kCrashCapacity> bytes;
+  bytes.Append(UndoBytes());
+  bytes.Append(kCrashLineEnd);
+  terminal_.SetCrashRestore(bytes);
+}
+
+}  // namespace classno

@@ -1,0 +1,292 @@
+#include "terminal/terminal_console.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "terminal/control_sequences.h"
+
+namespace classno {
+namespace {
+
+// A size the terminal reported (0 when it did not) agrees with the one the
+// system tells, rows and columns in either order.
+bool SizesAgree(WindowSize reported, WindowSize told) {
+  if (reported.rows <= 0 || reported.columns <= 0) return true;
+  return reported == told || (reported.rows == told.columns && reported.columns == told.rows);
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalConsole> TerminalConsole::SetUp(std::unique_ptr<Terminal> terminal,
+                                                        const Glyphs& glyphs,
+                                                        const Options& options) {
+  auto changes = std::make_unique<RestoreStack>(*terminal);
+  std::optional<ConsoleStart> start = ConsoleSetUp(*terminal, *changes, options.set_up);
+  if (!start) return nullptr;
+  return std::unique_ptr<TerminalConsole>(new TerminalConsole(
+      std::move(terminal), std::move(changes), glyphs, options, std::move(*start)));
+}
+
+TerminalConsole::TerminalConsole(std::unique_ptr<Terminal> terminal,
+                                 std::unique_ptr<RestoreStack> changes, const Glyphs& glyphs,
+                                 const Options& options, ConsoleStart start)
+    : terminal_(std::move(terminal)),
+      changes_(std::move(changes)),
+      options_(options),
+      start_(std::move(start)),
+      glyphs_(glyphs),
+      screen_(start_.width, start_.height, start_.row, start_.column),
+      renderer_(*terminal_, glyphs_, options.set_up.kind, start_.height),
+      window_(terminal_->Size()) {
+  if (options_.input_is_terminal) {
+    keys_ = std::make_unique<TerminalKeySource>(*terminal_, glyphs_, start_.type_ahead);
+  }
+  start_.type_ahead.clear();
+  screen_.SetDrawRequest([this] { Draw(); });
+  // Nothing drawn yet: the terminal's cursor stands at the start position.
+  drawn_.first_row = start_.row;
+  drawn_.columns = window_.columns > 0 ? window_.columns : start_.width;
+  drawn_.cursor_row = start_.row;
+  drawn_.cursor_column = std::min(start_.column, start_.width);
+  // A resize before the signal was watched is followed all the same.
+  if (window_.columns > 0 && window_.rows > 0 &&
+      (Screen::WidthFor(window_.columns) != start_.width || window_.rows != start_.height)) {
+    resize_pending_ = true;
+  }
+}
+
+TerminalConsole::~TerminalConsole() { Restore(); }
+
+void TerminalConsole::Refresh() {
+  if (restored_ || suspended_) return;
+  HandleEvents();
+  Draw();
+}
+
+bool TerminalConsole::WindowChanged() {
+  const WindowSize size = terminal_->Size();
+  return size.rows > 0 && size.columns > 0 && size != window_;
+}
+
+void TerminalConsole::HandleEvents() {
+  for (;;) {
+    // A stop, a continuation or an ending acts here (an ending throws).
+    ActOnSignals();
+    if (restored_ || suspended_) return;
+    // The window-size signal may still be on its way.
+    if (WindowChanged()) resize_pending_ = true;
+    if (resize_pending_) {
+      FollowResize();
+    } else if (fresh_row_pending_) {
+      fresh_row_pending_ = false;
+      TakeFreshRow();
+    } else {
+      return;
+    }
+  }
+}
+
+void TerminalConsole::ActOnSignals() {
+  while (const std::optional<OutsideSignal> signal = terminal_->NextSignal()) {
+    signals_.Act(*signal);
+  }
+}
+
+bool TerminalConsole::AwaitStillWindow() {
+  for (;;) {
+    if (terminal_->SignalWaiting(OutsideSignal::Kind::kWindowSize, true)) return false;
+    if (!terminal_->AwaitSignal(kStillMs)) return true;
+  }
+}
+
+void TerminalConsole::FollowResize() {
+  // The window is followed once it is still: a drag sends many sizes, and
+  // the terminal moves its rows at each.
+  if (!AwaitStillWindow()) return;  // the other signal first; the resize stays pending
+  ActOnSignals();  // the window-size signals of the drag
+  resize_pending_ = false;
+  if (fresh_row_pending_) {
+    // Taken back after a stop: what the terminal shows is not the model's,
+    // and the output goes on from a fresh row at the cursor, on the new grid.
+    SetGrid(terminal_->Size());
+    return;
+  }
+  // Some terminals change their rows at once but tell the program of the
+  // new size only a while later (tmux does at most four times a second):
+  // the cursor's place goes with the size the terminal itself reports, so
+  // the place is taken once that agrees with the size the system tells (in
+  // either order: terminals differ in which number they put first). A
+  // terminal that never agrees is taken at the system's word after a few
+  // rounds.
+  CursorReport report = QueryCursor(false, true);
+  for (int round = 0; round < kSizeRounds && !SizesAgree(report.size, terminal_->Size());
+       ++round) {
+    if (!AwaitStillWindow()) {
+      resize_pending_ = true;
+      return;
+    }
+    report = QueryCursor(false, true);
+  }
+  if (terminal_->SignalWaiting(OutsideSignal::Kind::kWindowSize, false)) {
+    resize_pending_ = true;
+    return;
+  }
+  const WindowSize size = terminal_->Size();
+  // The rows drawn last have moved up with the scrolls since, and with the
+  // new grid.
+  int drawn_first = drawn_.first_row - screen_.PendingScrolls();
+  drawn_first -= SetGrid(size);
+  if (!report.reported || drawn_.cursor_row <= 0) {
+    // Nothing is known of where the terminal put it: it stays.
+    DrawAgainFrom(drawn_first, std::min(drawn_first, screen_.Height() - 1));
+    return;
+  }
+  Relocation moved =
+      RelocateAfterResize(drawn_, report.row, report.column, window_.columns, reflow_);
+  if (moved.undecided && !kind_asked_) {
+    // The cursor cannot tell, and this terminal was not seen to resize
+    // before: what it says it is decides, once.
+    kind_asked_ = true;
+    reflow_ = ReflowOfTerminalKind(QueryCursor(false, false, true).kind);
+    moved = RelocateAfterResize(drawn_, report.row, report.column, window_.columns, reflow_);
+  }
+  if (moved.seen != Reflow::kUnknown) reflow_ = moved.seen;
+  DrawAgainFrom(drawn_first, moved.first_row);
+}
+
+DrawnRows TerminalConsole::Drawn() const {
+  DrawnRows drawn;
+  drawn.first_row = screen_.Editing() ? screen_.EditStart() : screen_.Row();
+  drawn.columns = window_.columns > 0 ? window_.columns : screen_.Width();
+  drawn.cursor_row = renderer_.CursorRow();
+  drawn.cursor_column = renderer_.CursorColumn();
+  if (drawn.cursor_row < std::max(drawn.first_row, 1)) {
+    drawn.cursor_row = 0;
+    return drawn;
+  }
+  // The line's rows that scrolled away above row 1 are full rows.
+  for (int row = drawn.first_row; row < 1; ++row) drawn.used.push_back(screen_.Width());
+  for (int row = std::max(drawn.first_row, 1); row < drawn.cursor_row; ++row) {
+    drawn.used.push_back(screen_.UsedColumns(row));
+  }
+  return drawn;
+}
+
+int TerminalConsole::SetGrid(WindowSize size) {
+  if (size.rows > 0 && size.columns > 0) window_ = size;
+  const int shift =
+      screen_.Resize(window_.columns > 0 ? Screen::WidthFor(window_.columns) : screen_.Width(),
+                     window_.rows > 0 ? window_.rows : screen_.Height());
+  // The renderer sets the new scroll region at its next refresh.
+  changes_->Push(RestoreStack::Change::kScrollRegion, ScrollRegionBytes(screen_.Height()),
+                 ScrollRegionUndo());
+  renderer_.Invalidate(screen_.Height());
+  return shift;
+}
+
+CursorReport TerminalConsole::QueryCursor(bool typed_before_raw_mode, bool ask_size,
+                                          bool ask_kind) {
+  CursorReport report =
+      classno::QueryCursor(*terminal_, options_.set_up.reply_time_out_ms, ask_size, ask_kind);
+  if (typed_before_raw_mode) TypedBeforeRawMode(*terminal_, report.type_ahead);
+  if (keys_) keys_->AddTypeAhead(report.type_ahead);
+  return report;
+}
+
+void TerminalConsole::TakeFreshRow() {
+  const int anchor = screen_.AnchorRow();
+  const CursorReport report = QueryCursor(true);
+  if (!report.reported) {
+    // Nothing is known of the terminal: the output goes on where it was.
+    DrawAgainFrom(anchor, std::min(anchor, screen_.Height() - 1));
+    return;
+  }
+  DrawAgainFrom(anchor, report.column > 1 ? report.row + 1 : report.row);
+}
+
+void TerminalConsole::DrawAgainFrom(int from, int row) {
+  const int height = screen_.Height();
+  // The model's rows from `from` down to the one the output hangs on go to
+  // the terminal's rows from `row` down, as far as they fit.
+  if (from < 1) {
+    row += 1 - from;
+    from = 1;
+  }
+  const int last = std::max(from, screen_.AnchorRow());
+  // Below the scroll area: the whole screen moves up to make the room,
+  // losing nothing.
+  const int overflow = std::max(0, row + (last - from) - (height - 1));
+  row -= overflow;
+  if (row < 1) {
+    from += 1 - row;
+    row = 1;
+  }
+  renderer_.ClearFrom(row, overflow, height);
+  screen_.Relocate(from, row);
+}
+
+void TerminalConsole::Draw() {
+  if (restored_ || suspended_) return;
+  // Drawn for the old size on a window that has changed, it would land
+  // anywhere: the resize is followed first.
+  if (resize_pending_ || terminal_->SignalWaiting(OutsideSignal::Kind::kWindowSize, false)) return;
+  if (WindowChanged()) {
+    resize_pending_ = true;
+    return;
+  }
+  renderer_.Refresh(screen_);
+  drawn_ = Drawn();
+}
+
+void TerminalConsole::GiveBack() {
+  // The shell may have taken the terminal back already (a whole job stopped
+  // or ended): touching it from the background must not stop the program.
+  const HeldBackgroundStops no_background_stop(*terminal_);
+  // Once the shell has the terminal, what it wrote stands where the model
+  // believes its own rows are: nothing more is drawn.
+  const bool in_foreground = terminal_->InForeground();
+  // Since a continuation or a resize that is not followed yet, the terminal
+  // shows what the model does not know: what the shell wrote, rows moved by
+  // the window. Nothing is drawn then, and the cursor stays where it is.
+  const bool screen_known = !fresh_row_pending_ && !resize_pending_ &&
+                            !terminal_->SignalWaiting(OutsideSignal::Kind::kWindowSize, false) &&
+                            !WindowChanged();
+  const bool visible = screen_.CursorVisible();
+  if (in_foreground && screen_known) {
+    screen_.SetCursorVisible(false);
+    renderer_.Refresh(screen_);
+  }
+  ConsoleRestore(*terminal_, *changes_, screen_, renderer_,
+                 !screen_known   ? GiveBackPlace::kUntouched
+                 : in_foreground ? GiveBackPlace::kFreshRow
+                                 : GiveBackPlace::kCursorStays);
+  // Taken over again after a stop, the line shows its cursor as before.
+  screen_.SetCursorVisible(visible);
+}
+
+void TerminalConsole::Restore() {
+  if (restored_) return;
+  // Once, even when giving back fails half-way (out of memory).
+  restored_ = true;
+  if (!suspended_) GiveBack();
+}
+
+void TerminalConsole::Suspend() {
+  if (restored_ || suspended_) return;
+  GiveBack();
+  suspended_ = true;
+}
+
+void TerminalConsole::Resume() {
+  if (restored_ || !suspended_) return;
+  suspended_ = false;
+  // The window may have changed meanwhile; the scroll region is set for the
+  // size it has now.
+  SetGrid(terminal_->Size());
+  changes_->Replay();
+  // Where the terminal's cursor now stands is asked at the next Refresh.
+  fresh_row_pending_ = true;
+}
+
+}  // namespace classno
