@@ -82,11 +82,13 @@ cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DCLASSNO_TESTS=OFF -DCLA
 cmake --build build/package -j"$jobs" >/dev/null
 grep -q -- '-D_FORTIFY_SOURCE=[23] .*-fstack-protector-strong' build/package/compile_commands.json ||
   { echo "the package's build has not the hardening flags" >&2; exit 1; }
-readelf -d build/package/classno | grep -q 'BIND_NOW' || { echo "not BIND_NOW" >&2; exit 1; }
-readelf -lW build/package/classno | grep -q 'GNU_RELRO' || { echo "no RELRO" >&2; exit 1; }
-readelf -h build/package/classno | grep -q 'Position-Independent' || { echo "no PIE" >&2; exit 1; }
-nm -D build/package/classno | grep -q '__stack_chk_fail' ||
-  { echo "no stack protector" >&2; exit 1; }
+# (Read whole before they are searched: grep -q would end the pipe early.)
+elf=$(readelf -d -lW -h build/package/classno)
+symbols=$(nm -D build/package/classno)
+grep -q 'BIND_NOW' <<<"$elf" || { echo "not BIND_NOW" >&2; exit 1; }
+grep -q 'GNU_RELRO' <<<"$elf" || { echo "no RELRO" >&2; exit 1; }
+grep -q 'Position-Independent' <<<"$elf" || { echo "no PIE" >&2; exit 1; }
+grep -q '__stack_chk_fail' <<<"$symbols" || { echo "no stack protector" >&2; exit 1; }
 cpack -G DEB --config build/package/CPackConfig.cmake -B "$staging/package" >/dev/null
 package=$(echo "$staging"/package/classno_*.deb)
 dpkg-deb -c "$package"
