@@ -13,8 +13,10 @@ if [ "${1:-run}" = test ]; then
   # Ninja builds the test command's builds (it schedules the many objects best).
   packages+=(ninja-build)
   # groff renders the manual page; cpack's Debian package takes its library
-  # dependencies from dpkg-shlibdeps (dpkg-dev), which it feeds with file.
-  packages+=(groff-base dpkg-dev file)
+  # dependencies from dpkg-shlibdeps (dpkg-dev, which also gives the
+  # hardening flags), which it feeds with file; lintian checks the package
+  # (and brings man, which the README's advice is checked with).
+  packages+=(groff-base dpkg-dev file lintian)
 fi
 
 missing=()

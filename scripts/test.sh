@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build, the address and
 # undefined-behaviour sanitizer build, the Release builds with GCC and clang
-# (every target, as users build them, with the tests run in both: the GCC
-# build is the one the package ships), the installation with its manual page
-# and the Debian package, and a bounded fuzzing run. Warnings are errors in
-# every build here. The end-to-end set in real terminals (label terminal:
-# tmux, GNU screen, script) runs in the normal and the sanitizer builds; the
-# Release builds run everything else.
+# (every target, as users build them, with the tests run in both), the
+# installation with its manual page, the Debian package (built with Debian's
+# hardening flags and checked by lintian), and a bounded fuzzing run.
+# Warnings are errors in every build here. The end-to-end set in real
+# terminals (label terminal: tmux, GNU screen, script) runs in the normal and
+# the sanitizer builds; the Release builds run everything else.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
@@ -108,9 +108,10 @@ if head -n 1 "$staging/prefix/share/doc/classno/README.md" | grep -q '^Run:'; th
   echo "the developers' README was installed" >&2
   exit 1
 fi
-# The Debian copyright file is machine-readable and names the licence.
+# The Debian copyright file is machine-readable, names the licence and where
+# the source is to be had.
 for field in '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
-    '^Files: \*$' '^Copyright: .*the classno authors$' '^License: Expat$'; do
+    '^Source: .' '^Files: \*$' '^Copyright: .*the classno authors$' '^License: Expat$'; do
   grep -q "$field" "$staging/prefix/share/doc/classno/copyright" ||
     { echo "copyright file without $field" >&2; exit 1; }
 done
@@ -120,15 +121,52 @@ for device in utf8 ascii; do
   warnings=$(groff -man -T"$device" -ww -z "$staging/prefix/share/man/man1/classno.1" 2>&1)
   [ -z "$warnings" ] || { echo "$warnings" >&2; exit 1; }
 done
-cpack -G DEB --config build/release-gcc/CPackConfig.cmake -B "$staging/package" >/dev/null
+# The README's advice for a prefix of one's own: with its bin in PATH, man
+# finds the page; a MANPATH that ends with a colon keeps the system's pages.
+if man -w ls >/dev/null 2>&1; then
+  [ "$(PATH="$staging/prefix/bin:$PATH" man -w classno)" = \
+    "$staging/prefix/share/man/man1/classno.1" ] ||
+    { echo "man does not find the installed page from PATH" >&2; exit 1; }
+  MANPATH="$staging/prefix/share/man:" man -w ls classno >/dev/null ||
+    { echo "the README's MANPATH hides the system's pages" >&2; exit 1; }
+fi
+# The package is built as Debian builds its packages: with the flags that
+# dpkg-buildflags gives, all of its hardening included, in a build of its
+# own.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DCLASSNO_TESTS=OFF -DCLASSNO_BENCH=OFF \
+  -DCLASSNO_WERROR=ON \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+cmake --build build/package -j"$jobs" >/dev/null
+grep -q -- '-D_FORTIFY_SOURCE=[23] .*-fstack-protector-strong' build/package/compile_commands.json ||
+  { echo "the package's build has not the hardening flags" >&2; exit 1; }
+# (Read whole before they are searched: grep -q would end the pipe early.)
+elf=$(readelf -d -lW -h build/package/classno)
+symbols=$(nm -D build/package/classno)
+grep -q 'BIND_NOW' <<<"$elf" || { echo "not BIND_NOW" >&2; exit 1; }
+grep -q 'GNU_RELRO' <<<"$elf" || { echo "no RELRO" >&2; exit 1; }
+grep -q 'Position-Independent' <<<"$elf" || { echo "no PIE" >&2; exit 1; }
+grep -q '__stack_chk_fail' <<<"$symbols" || { echo "no stack protector" >&2; exit 1; }
+cpack -G DEB --config build/package/CPackConfig.cmake -B "$staging/package" >/dev/null
 package=$(echo "$staging"/package/classno_*.deb)
 dpkg-deb -c "$package"
-dpkg-deb -f "$package" Package Version Depends
+dpkg-deb -f "$package" Package Version Maintainer Depends
 contents=$(dpkg-deb -c "$package")
 for file in ./usr/bin/classno ./usr/share/man/man1/classno.1.gz ./usr/share/doc/classno/README.md \
-    ./usr/share/doc/classno/copyright; do
+    ./usr/share/doc/classno/copyright ./usr/share/doc/classno/changelog.Debian.gz; do
   grep -q " $file\$" <<<"$contents" || { echo "not in the package: $file" >&2; exit 1; }
 done
+# The changelog's entry is the package's version, by its Maintainer.
+dpkg-deb --fsys-tarfile "$package" | tar -xO ./usr/share/doc/classno/changelog.Debian.gz |
+  gzip -dc > "$staging/changelog"
+[ "$(head -n 1 "$staging/changelog")" = \
+  "classno ($(dpkg-deb -f "$package" Version)) unstable; urgency=medium" ] &&
+  grep -qF -- " -- $(dpkg-deb -f "$package" Maintainer)  " "$staging/changelog" ||
+  { echo "the changelog does not match the package" >&2; exit 1; }
+# What Debian's own checks say of it: no error. The tags that remain are
+# listed (README, Installing).
+lintian --fail-on error --display-info "$package"
 # The program reports the version the package carries, and its licence.
 "$staging/prefix/bin/classno" --version | grep -q 'License: MIT' ||
   { echo "--version names no licence" >&2; exit 1; }

@@ -30,6 +30,13 @@
 namespace classno {
 
 void Calculator::ClassNumber() {
+  ComputeClassNumber();
+  console_.PrintText(kClassNumberLabel);
+  console_.PrintRealLine(H);
+  console_.PrintTextLine("");
+}
+
+Real Calculator::ComputeClassNumber() {
   SetUpChi2();
   H = 0;
   if (N >= 5) {
@@ -47,9 +54,7 @@ void Calculator::ClassNumber() {
     // (w/2) times it is within 3/8 + 10^-5 of h: rounding gives h exactly.
     H = RealFloor(half_units * ClassNumberSeries() + 0.5);
   }
-  console_.PrintText(kClassNumberLabel);
-  console_.PrintRealLine(H);
-  console_.PrintTextLine("");
+  return H;
 }
 
 Real Calculator::ClassNumberSeries() {

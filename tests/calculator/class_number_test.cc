@@ -11,6 +11,8 @@
 #include "calculator/calculator.h"
 #include "calculator/calculator_fixture.h"
 #include "calculator/class_group.h"
+#include "calculator/operands.h"
+#include "console/string_streams.h"
 #include "program/expected_texts.h"
 
 namespace classno::testing {
@@ -81,8 +83,9 @@ TEST_F(ClassNumberForms, SampleUpToAMillion) {
 // every build. The domain is finite, so this proves the class number exact
 // for the build that runs it: the class group's window (which is measured,
 // not proven) and the series' error budget alike. Each N also checks that
-// the class group answers h or leaves it open, and that the estimate keeps
-// the margin its window is set by.
+// the class group answers h or leaves it open, that the estimate keeps the
+// margin its window is set by, and that the command line's answer (the
+// search's own split, OperandAnswers) is the same h.
 class ClassNumberEveryDiscriminant : public CalculatorTest,
                                      public ::testing::WithParamInterface<int> {};
 
@@ -93,6 +96,8 @@ TEST_P(ClassNumberEveryDiscriminant, CountsTheReducedForms) {
   const std::int64_t high = low + kPiece;
   const std::vector<std::int32_t> spf = SmallestPrimeFactors(static_cast<std::int32_t>(high));
   const std::vector<std::int32_t> forms = ReducedFormCounts(low, high);
+  StringOutput lines;
+  OperandAnswers answers(lines);
   double widest = 0;  // the largest |log(h' / estimate)|
   for (std::int64_t n = low; n < high; ++n) {
     if (!IsFundamental(n, spf)) continue;
@@ -100,6 +105,10 @@ TEST_P(ClassNumberEveryDiscriminant, CountsTheReducedForms) {
     const Real h = ClassNumberOf(static_cast<Real>(n));
     if (h != count) {
       ADD_FAILURE() << "h(-" << n << ") = " << h << ", reduced forms " << count;
+      return;
+    }
+    if (answers.AnswerFor(n) != OperandAnswer{n, n, count}) {
+      ADD_FAILURE() << "the answer for " << n << " is not h(-" << n << ") = " << count;
       return;
     }
     if (n < 5) continue;

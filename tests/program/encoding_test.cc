@@ -61,7 +61,8 @@ TEST(Encoding, RedirectedOutputIsTodaysBytesInTheCodeset) {
                                      ? today.output
                                      : Iconv(today.output, "CP932", c.codeset);
     EXPECT_EQ(converted.output, expected) << c.name;
-    EXPECT_EQ(converted.errors, "") << c.name;
+    // ASCII in every codeset.
+    EXPECT_EQ(converted.errors, kEndOfInputLine) << c.name;
     EXPECT_EQ(converted.exit_status, 1) << c.name;
   }
 }
@@ -127,15 +128,24 @@ TEST(CommandLine, UsageErrorsNameTheWrongArgument) {
     std::string message;  // between "classno: " and "; try 'classno --help'"
   };
   const Case cases[] = {
-      {{"--help", "extra"}, "unrecognized argument 'extra'"},
-      {{"--bogus"}, "unrecognized argument '--bogus'"},
+      {{"--help", "--bogus"}, "unrecognized option '--bogus'"},
+      {{"--bogus"}, "unrecognized option '--bogus'"},
+      {{"--bogus=1", "23"}, "unrecognized option '--bogus=1'"},
+      {{"-x"}, "unrecognized option '-x'"},
+      {{"-hx"}, "unrecognized option '-x'"},
+      // A negative number is an operand only after "--".
+      {{"23", "-5"}, "unrecognized option '-5'"},
+      {{"--help=1"}, "no value is taken by the option in '--help=1'"},
       {{"--encoding=NO-SUCH-CODESET"}, "unknown encoding 'NO-SUCH-CODESET'"},
+      {{"--enc=NO-SUCH-CODESET", "23"}, "unknown encoding 'NO-SUCH-CODESET'"},
       {{"--encoding=UTF-16"}, "encoding 'UTF-16' does not keep ASCII as single bytes"},
       {{"--encoding"}, "missing name after '--encoding'"},
+      {{"--enc"}, "missing name after '--enc'"},
+      {{"--encoding", ""}, "missing name after '--encoding'"},
       {{"--encoding="}, "missing name in '--encoding='"},
       // Quoted so that none of its bytes acts on a terminal.
-      {{"\x1b]0;X\x07"}, "unrecognized argument '\\033]0;X\\a'"},
-      {{"it's\\\n\xE6\x97\xA5"}, "unrecognized argument 'it\\'s\\\\\\n\\346\\227\\245'"},
+      {{"--\x1b]0;X\x07"}, "unrecognized option '--\\033]0;X\\a'"},
+      {{"--it's\\\n\xE6\x97\xA5"}, "unrecognized option '--it\\'s\\\\\\n\\346\\227\\245'"},
   };
   for (const Case& c : cases) {
     const ProgramResult result = RunProgram("0\r\n", c.args);
