@@ -282,12 +282,12 @@ const std::string kInputOf999983 = "999983\r0\r";
 const std::string kRunOf999983 = kCountLine + kBanner + "D=? 999983\r\n" +
                                  Report("999983", "     prime\r\n", "1171") + kBanner +
                                  "D=? 0\r\n";
-// A number whose class number the class group leaves to the series, and
-// the output up to where the series is summed (its table of symbols is the
-// first allocation after the prompt).
-const std::string kInputOf119191 = "119191\r0\r";
+// A number whose class number comes from the series (D = -3, whose units
+// only the series counts), and the output up to where the series is summed
+// (its table of symbols is the first allocation after the prompt).
+const std::string kInputOf3 = "3\r0\r";
 const std::string kUpToTheClassNumber =
-    kCountLine + kBanner + "D=? 119191\r\n\r\nGrundzahl... 119191 \r\n\r\n     prime\r\n\r\n";
+    kCountLine + kBanner + "D=? 3\r\n\r\nGrundzahl... 3 \r\n\r\n     prime\r\n\r\n";
 
 // The program whose allocations fail as `cue` (an environment entry of the
 // test build's operator new) says.
@@ -295,11 +295,11 @@ ProgramResult RunFailingNew(const std::string& input, const std::string& cue) {
   return RunProgram(input, {}, {cue}, {CLASSNO_FAILING_NEW_BINARY});
 }
 
-// The cue that fails the first allocation of the class number of 119191.
+// The cue that fails the first allocation of the class number of 3.
 std::string FailTheClassNumber() {
   for (int k = 1; k < 1000; ++k) {
     const std::string cue = "CLASSNO_TEST_FAIL_NEW_FROM=" + std::to_string(k);
-    const ProgramResult result = RunFailingNew(kInputOf119191, cue);
+    const ProgramResult result = RunFailingNew(kInputOf3, cue);
     if (result.output.rfind(kUpToTheClassNumber, 0) == 0) return cue;
     if (result.exit_status == 0) break;
   }
@@ -323,7 +323,7 @@ TEST(Endings, MemoryRunningOutIsError7) {
   const Case cases[] = {
       // Everything typed and written before is out, the echo of the line
       // included; nothing after the failure allocates.
-      {"the class number's table", FailTheClassNumber(), kInputOf119191, kUpToTheClassNumber},
+      {"the class number's table", FailTheClassNumber(), kInputOf3, kUpToTheClassNumber},
       {"the first allocation, before the console is ready", "CLASSNO_TEST_FAIL_NEW_FROM=1",
        "0\r", ""},
   };
