@@ -67,7 +67,10 @@ bool SignalMonitor::Watch(int signal, std::function<void()> action) {
 }
 
 void SignalMonitor::Dispatch() {
-  if (!Ok()) return;
+  // Nothing recorded: the pipe is empty too (a byte is written only with a
+  // signal recorded, and only while one is), and nothing needs a system
+  // call, so the check can run before every block a stream writes.
+  if (!Ok() || !AnyRecorded()) return;
   std::uint8_t drain[64];
   while (::read(read_fd_, drain, sizeof drain) > 0) {
   }
@@ -79,8 +82,10 @@ void SignalMonitor::Dispatch() {
       actions_[signal]();
     } catch (...) {
       // Signals still recorded must wake the next wait as well.
-      const std::uint8_t byte = 0;
-      [[maybe_unused]] const ssize_t ignored = ::write(write_fd_, &byte, 1);
+      if (AnyRecorded()) {
+        const std::uint8_t byte = 0;
+        [[maybe_unused]] const ssize_t ignored = ::write(write_fd_, &byte, 1);
+      }
       throw;
     }
   }
@@ -98,6 +103,13 @@ bool SignalMonitor::AwaitSignal(int timeout_ms) {
   while (::read(read_fd_, drain, sizeof drain) > 0) {
   }
   return true;
+}
+
+bool SignalMonitor::AnyRecorded() {
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (g_pending[signal] != 0) return true;
+  }
+  return false;
 }
 
 bool SignalMonitor::Pending(int signal) { return Valid(signal) && g_pending[signal] != 0; }

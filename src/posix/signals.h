@@ -51,7 +51,8 @@ class SignalMonitor {
   // Empties the pipe, then runs the action of every signal recorded since the
   // last call, in increasing signal number, each at most once however often
   // its signal arrived. An action may throw; the signals not yet dispatched
-  // stay recorded for the next call.
+  // stay recorded for the next call. Makes no system call when no signal
+  // was recorded.
   void Dispatch();
 
   // Waits up to `timeout_ms` for a signal; true when one arrived (or had
@@ -65,6 +66,8 @@ class SignalMonitor {
 
  private:
   static void Handler(int signal);
+  // Whether any signal waits for Dispatch.
+  static bool AnyRecorded();
 
   int read_fd_ = -1;
   int write_fd_ = -1;

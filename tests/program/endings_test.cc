@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -226,6 +227,40 @@ TEST(Endings, SignalWhileOutputIsBlocked) {
   ::kill(child.pid, SIGTERM);
   EXPECT_EQ(WaitFor(child.pid), 128 + SIGTERM);
   CloseAll(child);
+}
+
+TEST(Endings, SignalWhileWritingToAFile) {
+  // Both streams are regular files, which are never waited for: the signal
+  // is acted on before the next block is written.
+  const std::string base = ::testing::TempDir() + "classno-endings-" + std::to_string(::getpid());
+  const std::string in_path = base + ".in";
+  const std::string out_path = base + ".out";
+  std::string input;
+  for (int i = 0; i < 100000; ++i) input += "999983\r";
+  const int in_fd = ::open(in_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(in_fd, 0);
+  ASSERT_EQ(::write(in_fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ::close(in_fd);
+  const int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(out_fd, 0);
+  ::close(out_fd);
+  LaunchOptions options = ClassnoLaunch();
+  options.in = ChildStream::File(in_path);
+  options.out = ChildStream::File(out_path);
+  const Child child = Launch(options);
+  // The whole run would write about 24 MB; the signal comes after the first.
+  const auto written = [&out_path] {
+    struct stat status {};
+    return ::stat(out_path.c_str(), &status) == 0 ? status.st_size : off_t{0};
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (written() < 1024 * 1024 && std::chrono::steady_clock::now() < deadline) ::usleep(1000);
+  ::kill(child.pid, SIGTERM);
+  EXPECT_EQ(WaitFor(child.pid), 128 + SIGTERM);
+  EXPECT_LT(written(), 12 * 1024 * 1024);
+  CloseAll(child);
+  ::unlink(in_path.c_str());
+  ::unlink(out_path.c_str());
 }
 
 TEST(Endings, ClosedStandardStream) {
