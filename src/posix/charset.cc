@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -88,6 +89,44 @@ Converted Convert(iconv_t converter, const char* in, std::size_t in_size, char* 
   result.consumed = in_size - in_left;
   result.produced = out_size - out_left;
   return result;
+}
+
+// `point` in UTF-8 at `out` (room for 4 bytes); the bytes written.
+// Requires: a Unicode scalar value.
+std::size_t PutUtf8(char32_t point, char* out) {
+  const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+  if (point < 0x80) {
+    out[0] = byte(point);
+    return 1;
+  }
+  if (point < 0x800) {
+    out[0] = byte(0xC0 | (point >> 6));
+    out[1] = byte(0x80 | (point & 0x3F));
+    return 2;
+  }
+  if (point < 0x10000) {
+    out[0] = byte(0xE0 | (point >> 12));
+    out[1] = byte(0x80 | ((point >> 6) & 0x3F));
+    out[2] = byte(0x80 | (point & 0x3F));
+    return 3;
+  }
+  out[0] = byte(0xF0 | (point >> 18));
+  out[1] = byte(0x80 | ((point >> 12) & 0x3F));
+  out[2] = byte(0x80 | ((point >> 6) & 0x3F));
+  out[3] = byte(0x80 | (point & 0x3F));
+  return 4;
+}
+
+bool ScalarValue(char32_t point) {
+  return point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
+}
+
+bool HoldsControl(const char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte < 0x20 || byte == 0x7F) return true;
+  }
+  return false;
 }
 
 bool NarrowPoint(char32_t point) {
@@ -198,6 +237,11 @@ Charset::Charset(const std::string& codeset) : utf8_(NormalisedCodeset(codeset) 
   for (int byte = 0; byte < 256; ++byte) {
     singles_[static_cast<std::size_t>(byte)] = MakeSingle(static_cast<std::uint8_t>(byte));
   }
+  ascii_as_is_ = true;
+  for (int byte = 0x20; byte < 0x7F; ++byte) {
+    const std::string& glyph = singles_[static_cast<std::size_t>(byte)].bytes;
+    ascii_as_is_ = ascii_as_is_ && glyph.size() == 1 && glyph[0] == static_cast<char>(byte);
+  }
 }
 
 Charset::~Charset() { CloseConverters(); }
@@ -285,6 +329,109 @@ Glyph Charset::Double(std::uint8_t lead, std::uint8_t trail) const {
     glyph.split = true;
   }
   return glyph;
+}
+
+std::size_t Charset::PutOthers(std::string_view text, std::size_t at,
+                               const PieceSink& sink) const {
+  const auto byte = static_cast<std::uint8_t>(text[at]);
+  if (!IsLeadByte(byte) || at + 1 == text.size()) {
+    sink.put(sink.target, Single(byte).bytes);
+    return at + 1;
+  }
+  std::size_t end = at;
+  while (end + 1 < text.size() && IsLeadByte(text[end])) end += 2;
+  char piece[kPieceCapacity];
+  for (std::string_view run = text.substr(at, end - at); !run.empty();) {
+    const ConvertedRun converted = ConvertDoubles(run, piece);
+    sink.put(sink.target, std::string_view(piece, converted.produced));
+    run.remove_prefix(converted.consumed);
+  }
+  return end;
+}
+
+bool Charset::AppendDouble(std::uint8_t lead, std::uint8_t trail, char* out,
+                           std::size_t& produced, std::size_t capacity) const {
+  const Glyph glyph = Double(lead, trail);
+  if (glyph.bytes.size() > capacity - produced) return false;
+  std::copy(glyph.bytes.begin(), glyph.bytes.end(), out + produced);
+  produced += glyph.bytes.size();
+  return true;
+}
+
+Charset::ConvertedRun Charset::ConvertDoubles(std::string_view run, char* out) const {
+  if (ok_) {
+    const std::size_t pairs = std::min(run.size() / 2, kMostPairs);
+    char ucs[4 * kMostPairs];
+    const Converted decoded = Convert(cp932_to_ucs_, run.data(), 2 * pairs, ucs, sizeof ucs);
+    // Every pair taken is one character (a code without one stops the
+    // conversion there).
+    const std::size_t points = decoded.produced / 4;
+    if (points > 0 && decoded.consumed == 2 * points) {
+      char32_t code_points[kMostPairs];
+      for (std::size_t k = 0; k < points; ++k) code_points[k] = GetUcs(ucs + 4 * k);
+      const EncodedPoints encoded =
+          EncodeDoubles(code_points, points, run.data(), out, kPieceCapacity);
+      if (encoded.points > 0) return {2 * encoded.points, encoded.produced};
+    }
+  }
+  // A code without a character, or no converters: the first pair alone.
+  std::size_t produced = 0;
+  AppendDouble(static_cast<std::uint8_t>(run[0]), static_cast<std::uint8_t>(run[1]), out,
+               produced, kPieceCapacity);
+  return {2, produced};
+}
+
+Charset::EncodedPoints Charset::EncodeDoubles(const char32_t* points, std::size_t count,
+                                              const char* pairs, char* out,
+                                              std::size_t capacity) const {
+  const auto pair = [pairs](std::size_t k, int half) {
+    return static_cast<std::uint8_t>(pairs[2 * k + static_cast<std::size_t>(half)]);
+  };
+  std::size_t produced = 0;
+  std::size_t k = 0;
+  while (k < count) {
+    // What the glyph rules treat apart (a code point below U+00A0 is no
+    // character of a double-byte code) goes as Double has it.
+    if (points[k] < 0xA0 || !ScalarValue(points[k])) {
+      if (!AppendDouble(pair(k, 0), pair(k, 1), out, produced, capacity)) break;
+      ++k;
+      continue;
+    }
+    if (utf8_) {
+      // UTF-8 needs no converter: bytes from 0x80 up, a glyph each.
+      if (capacity - produced < 4) break;
+      produced += PutUtf8(points[k], out + produced);
+      ++k;
+      continue;
+    }
+    // The points up to the next that goes apart, in one conversion.
+    std::size_t end = k;
+    char in[4 * kMostPairs];
+    while (end < count && end - k < sizeof in / 4 && points[end] >= 0xA0 && ScalarValue(points[end])) {
+      PutUcs(points[end], in + 4 * (end - k));
+      ++end;
+    }
+    const Converted converted =
+        Convert(ucs_to_terminal_, in, 4 * (end - k), out + produced, capacity - produced);
+    const std::size_t done = converted.consumed / 4;
+    if (HoldsControl(out + produced, converted.produced)) {
+      // A byte the terminal would obey: each point on its own, so that
+      // only the one that holds it goes without its glyph.
+      for (std::size_t j = k; j < k + done; ++j) {
+        if (!AppendDouble(pair(j, 0), pair(j, 1), out, produced, capacity)) return {j, produced};
+      }
+    } else {
+      produced += converted.produced;
+    }
+    k += done;
+    // A character the set lacks (or no room left): it goes alone, from the
+    // initial state (each conversion begins there), as Double has it.
+    if (converted.error != 0 && k < end) {
+      if (!AppendDouble(pair(k, 0), pair(k, 1), out, produced, capacity)) break;
+      ++k;
+    }
+  }
+  return {k, produced};
 }
 
 TypedCharacter Charset::Decode(std::string_view bytes) const {

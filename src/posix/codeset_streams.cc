@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "runtime/fixed_bytes.h"
 #include "runtime/text.h"
 
 namespace classno {
@@ -36,27 +35,36 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 
 // --- ConvertingOutput -------------------------------------------------------------
 
+ConvertingOutput::ConvertingOutput(ByteOutput& target, const Charset& charset)
+    // The program's own controls act: CR and LF (its line ends) and BEL.
+    : target_(target),
+      charset_(charset),
+      as_is_(charset.AsIs(1u << kCarriageReturn | 1u << kLineFeed | 1u << kBell)) {}
+
 void ConvertingOutput::Write(std::string_view bytes) {
-  // Gathered here, so that the target gets few large writes.
-  FixedBytes<1024> shown;
-  const auto put = [&](std::string_view glyph) {
-    if (shown.Size() + glyph.size() > shown.kCapacity) {
-      target_.Write(shown);
-      shown.Clear();
-    }
-    shown.Append(glyph);
-  };
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto byte = static_cast<std::uint8_t>(bytes[i]);
-    if (byte == kCarriageReturn || byte == kLineFeed || byte == kBell) {
-      put(bytes.substr(i, 1));
-    } else if (IsLeadByte(byte) && i + 1 < bytes.size()) {
-      put(charset_.Double(byte, static_cast<std::uint8_t>(bytes[++i])).bytes);
-    } else {
-      put(charset_.Single(byte).bytes);
+  std::size_t as_is = 0;
+  while (as_is < bytes.size() && as_is_[static_cast<std::uint8_t>(bytes[as_is])]) ++as_is;
+  if (as_is == bytes.size()) {
+    target_.Write(bytes);
+    return;
+  }
+  for (const Kept& kept : kept_) {
+    if (kept.text.View() == bytes) {
+      target_.Write(kept.glyphs);
+      return;
     }
   }
-  if (shown.Size() > 0) target_.Write(shown);
+  if (bytes.size() > kKeptTextBytes) {
+    charset_.ForEachPiece(bytes, as_is_, [this](std::string_view piece) { target_.Write(piece); });
+    return;
+  }
+  Kept& kept = kept_[next_kept_];
+  next_kept_ = (next_kept_ + 1) % kept_.size();
+  kept.glyphs.Clear();
+  charset_.ForEachPiece(bytes, as_is_, [&kept](std::string_view piece) { kept.glyphs.Append(piece); });
+  kept.text.Clear();
+  kept.text.Append(bytes);
+  target_.Write(kept.glyphs);
 }
 
 // --- ConvertingInput --------------------------------------------------------------

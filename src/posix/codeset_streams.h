@@ -42,17 +42,21 @@
 #include "posix/charset.h"
 #include "posix/command_line.h"
 #include "posix/fd_streams.h"
+#include "runtime/fixed_bytes.h"
 
 namespace classno {
 
-// Shift-JIS written to `target` in the codeset of `charset`. Holds nothing
-// back and needs no memory: each Write goes to `target` at once, so a
-// report of memory that ran out still passes.
+// Shift-JIS written to `target` in the codeset of `charset`, each text in
+// one Write of `target`: a text of ASCII as it is, any other converted as a
+// whole (a run of double-byte characters in one conversion). The texts that
+// needed converting lately are kept with their glyphs, as the program writes
+// the same texts again and again. Holds nothing back and needs no memory:
+// each Write goes to `target` at once, so a report of memory that ran out
+// still passes.
 class ConvertingOutput : public ByteOutput {
  public:
   // `target` and `charset` must outlive this stream.
-  ConvertingOutput(ByteOutput& target, const Charset& charset)
-      : target_(target), charset_(charset) {}
+  ConvertingOutput(ByteOutput& target, const Charset& charset);
   // `bytes` are whole characters: a lead byte and the byte after it in the
   // same call are one double-byte character; a lead byte that ends the
   // call stands alone, as the last byte of a text does.
@@ -60,8 +64,20 @@ class ConvertingOutput : public ByteOutput {
   void Flush() override { target_.Flush(); }
 
  private:
+  // A text of at most this many bytes is kept with its glyphs, which take
+  // at most 16 bytes a byte.
+  static constexpr std::size_t kKeptTextBytes = 96;
+  static constexpr std::size_t kKeptGlyphBytes = 16 * kKeptTextBytes;
+  struct Kept {
+    FixedBytes<kKeptTextBytes> text;  // empty: none
+    FixedBytes<kKeptGlyphBytes> glyphs;
+  };
+
   ByteOutput& target_;
   const Charset& charset_;
+  Charset::BytesAsIs as_is_;  // printable ASCII and the program's own controls
+  std::array<Kept, 4> kept_{};
+  std::size_t next_kept_ = 0;  // the one kept longest
 };
 
 // Bytes of `source` in the codeset of `charset`, read as Shift-JIS.

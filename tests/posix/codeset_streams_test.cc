@@ -14,6 +14,14 @@ namespace {
 TEST(ConvertingOutput, TextsAsGlyphsTheProgramsControlsAsThemselves) {
   const Charset utf8("UTF-8");
   const Charset euc_jp("EUC-JP");
+  const Charset latin1("ISO-8859-1");
+  const std::string a = "\xE3\x81\x82";  // hiragana a in UTF-8
+  std::string long_text;
+  std::string long_glyphs;
+  for (int i = 0; i < 100; ++i) {
+    long_text += "\x82\xa0";
+    long_glyphs += a;
+  }
   struct Case {
     const char* name;
     const Charset& charset;
@@ -36,6 +44,16 @@ TEST(ConvertingOutput, TextsAsGlyphsTheProgramsControlsAsThemselves) {
          for (int i = 0; i < 700; ++i) pictures += "\xE2\x90\x81";
          return pictures;
        }()},
+      // A conversion that fails on one character leaves the rest of the
+      // text, and every later text, to their own glyphs.
+      {"a character the codeset lacks: itself replaced", latin1,
+       {"1\x97\xde" "23", "\x97\xde\x90\x94 = 3", "1\x97\xde" "23"}, "1??23???? = 31??23"},
+      {"a code without a character among characters", utf8, {"\x82\xa0\x85\x40\x82\xa0"},
+       a + "\xE2\x90\xA6@" + a},
+      {"a text again, and others in between", utf8,
+       {"\x82\xa0", "x\x82\xa0", "\x82\xa0x", "\xb1", "\x82\xa0\x82\xa0", "\x01", "\x82\xa0"},
+       a + "x" + a + a + "x" + "\xEF\xBD\xB1" + a + a + "\xE2\x90\x81" + a},
+      {"a text longer than those kept", utf8, {long_text, "A", long_text}, long_glyphs + "A" + long_glyphs},
   };
   for (const Case& c : cases) {
     StringOutput target;
