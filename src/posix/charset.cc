@@ -20,8 +20,9 @@ constexpr char32_t kControlPictures = 0x2400;  // U+2400..U+241F for 0x00..0x1F
 constexpr char32_t kDeletePicture = 0x2421;
 constexpr char32_t kSubstitutePicture = 0x2426;
 
-// Code points cross the converters as UTF-32 in little-endian order.
-constexpr const char* kUcs = "UTF-32LE";
+// Code points cross the converters as UCS-4 in little-endian order, which
+// the C library converts without a module of its own to load.
+constexpr const char* kUcs = "UCS-4LE";
 
 void PutUcs(char32_t point, char* out) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((point >> (8 * i)) & 0xFF);
@@ -54,10 +55,14 @@ void ThrowIfForLackOfMemory(int error) {
   if (error == ENOMEM || MemoryShort()) ThrowOutOfMemory();
 }
 
-// The converter from `from` to `to`; kNoConverter when iconv has none.
-iconv_t OpenConverter(const char* to, const char* from) {
+// The converter from `from` to `to`; kNoConverter when iconv has none. With
+// Charset::Opening::kMust any failure is memory running out.
+iconv_t OpenConverter(const char* to, const char* from,
+                      Charset::Opening opening = Charset::Opening::kMayBeUnknown) {
   const iconv_t converter = ::iconv_open(to, from);
-  if (converter == kNoConverter) ThrowIfForLackOfMemory(errno);
+  if (converter != kNoConverter) return converter;
+  if (opening == Charset::Opening::kMust) ThrowOutOfMemory();
+  ThrowIfForLackOfMemory(errno);
   return converter;
 }
 
@@ -144,12 +149,14 @@ std::string NormalisedCodeset(std::string name) {
 }
 
 // The codeset that the locale names: from the locale when it is installed
-// ("" for the C and POSIX locales, which name plain ASCII), else from its
-// name (language_territory.codeset@modifier); "" when there is none.
-std::string NamedCodeset() {
+// (`installed` then set; "" for the C and POSIX locales, which name plain
+// ASCII), else from its name (language_territory.codeset@modifier); ""
+// when there is none.
+std::string NamedCodeset(bool& installed) {
   std::string codeset;
   if (locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
       locale != static_cast<locale_t>(nullptr)) {
+    installed = true;
     codeset = ::nl_langinfo_l(CODESET, locale);
     ::freelocale(locale);
     if (codeset == "ANSI_X3.4-1968") codeset.clear();
@@ -186,48 +193,80 @@ bool SurelyWide(char32_t point) {
 std::string Charset::LocaleCodeset() {
   // The C and POSIX locales name plain ASCII; their terminals speak UTF-8.
   // So does the terminal of a locale whose codeset is no terminal's (its
-  // ASCII is not single bytes of the same values): the program's control
-  // sequences and every glyph would carry other bytes than meant, control
-  // bytes among them.
-  const std::string codeset = NamedCodeset();
-  if (!codeset.empty() && AsciiCompatible(codeset)) return codeset;
+  // ASCII is not single bytes of the same values, or its other characters
+  // use them): the program's control sequences and every glyph would carry
+  // other bytes than meant, control bytes among them.
+  bool installed = false;
+  const std::string codeset = NamedCodeset(installed);
+  // The codeset of an installed locale is one the system has.
+  if (!codeset.empty() && AsciiCompatible(codeset, installed ? Opening::kMust : Opening::kMayBeUnknown)) {
+    return codeset;
+  }
   return "UTF-8";
 }
 
-bool Charset::AsciiCompatible(const std::string& codeset) {
-  const iconv_t converter = OpenConverter(codeset.c_str(), kUcs);
-  if (converter == kNoConverter) return false;
-  bool compatible = true;
-  for (char32_t point = 0; point < 0x80 && compatible; ++point) {
+Charset::AsciiUse Charset::UseOfAscii(const std::string& codeset, Opening opening) {
+  const iconv_t converter = OpenConverter(codeset.c_str(), kUcs, opening);
+  if (converter == kNoConverter) return AsciiUse::kUnknown;
+  // Each character alone, from the initial state: a codeset that puts a
+  // byte-order mark or a shift sequence first fails here too.
+  const auto alone = [converter](char32_t point, char (&out)[16]) {
     char in[4];
     PutUcs(point, in);
+    return Convert(converter, in, sizeof in, out, sizeof out);
+  };
+  AsciiUse use = AsciiUse::kAsIs;
+  for (char32_t point = 0; point < 0x80 && use == AsciiUse::kAsIs; ++point) {
     char out[16];
-    // Each character alone, from the initial state: a codeset that puts a
-    // byte-order mark or a shift sequence first fails here too.
-    const Converted converted = Convert(converter, in, sizeof in, out, sizeof out);
-    compatible = converted.error == 0 && converted.produced == 1 &&
-                 static_cast<unsigned char>(out[0]) == point;
+    const Converted converted = alone(point, out);
+    if (converted.error != 0 || converted.produced != 1 ||
+        static_cast<unsigned char>(out[0]) != point) {
+      use = AsciiUse::kNotSingleBytes;
+    }
+  }
+  // A few other characters, where the codeset has them: each must begin
+  // with a byte from 0x80 up (the bytes below are ASCII wherever they come)
+  // and hold no control byte (a shift sequence's ESC, say).
+  for (const char32_t point : {U'\u00E9', U'\u3042', U'\u4E00', U'\uFF71', U'\u2426'}) {
+    if (use != AsciiUse::kAsIs) break;
+    char out[16];
+    const Converted converted = alone(point, out);
+    if (converted.error != 0 || converted.produced == 0) continue;
+    if (static_cast<unsigned char>(out[0]) < 0x80 || HoldsControl(out, converted.produced)) {
+      use = AsciiUse::kInOtherCharacters;
+    }
   }
   ::iconv_close(converter);
-  return compatible;
+  return use;
+}
+
+bool Charset::AsciiCompatible(const std::string& codeset, Opening opening) {
+  return UseOfAscii(codeset, opening) == AsciiUse::kAsIs;
 }
 
 bool Charset::Known(const std::string& codeset) {
+  // Once one direction has opened, the other must: the codeset is there.
+  Opening opening = Opening::kMayBeUnknown;
   for (const bool to_codeset : {true, false}) {
-    const iconv_t converter = to_codeset ? OpenConverter(codeset.c_str(), kUcs)
-                                         : OpenConverter(kUcs, codeset.c_str());
+    const iconv_t converter = to_codeset ? OpenConverter(codeset.c_str(), kUcs, opening)
+                                         : OpenConverter(kUcs, codeset.c_str(), opening);
     if (converter == kNoConverter) return false;
     ::iconv_close(converter);
+    opening = Opening::kMust;
   }
   return true;
 }
 
-Charset::Charset(const std::string& codeset) : utf8_(NormalisedCodeset(codeset) == "UTF-8") {
+Charset::Charset(const std::string& codeset, Opening opening)
+    : utf8_(NormalisedCodeset(codeset) == "UTF-8") {
   try {
-    cp932_to_ucs_ = OpenConverter(kUcs, "CP932");
-    ucs_to_cp932_ = OpenConverter("CP932", kUcs);
-    ucs_to_terminal_ = OpenConverter(codeset.c_str(), kUcs);
-    terminal_to_ucs_ = OpenConverter(kUcs, codeset.c_str());
+    // Code page 932 is the program's own; the codeset must open in the
+    // second direction once it has in the first.
+    cp932_to_ucs_ = OpenConverter(kUcs, "CP932", Opening::kMust);
+    ucs_to_cp932_ = OpenConverter("CP932", kUcs, Opening::kMust);
+    ucs_to_terminal_ = OpenConverter(codeset.c_str(), kUcs, opening);
+    terminal_to_ucs_ = OpenConverter(kUcs, codeset.c_str(),
+                                     ucs_to_terminal_ != kNoConverter ? Opening::kMust : opening);
   } catch (...) {
     CloseConverters();
     throw;

@@ -72,28 +72,49 @@ struct TypedCharacter {
 class Charset {
  public:
   // The codeset of the locale given by the environment (without changing the
-  // program's own locale), when it is ASCII-compatible; UTF-8 in the C and
-  // POSIX locales, for a codeset that is not ASCII-compatible (UTF-16,
-  // UTF-32, UTF-7, EBCDIC, ...), or when the locale is not installed and
-  // its name gives no usable codeset. Throws std::bad_alloc when memory
-  // runs out on the way.
+  // program's own locale), when it is ASCII-compatible (AsciiCompatible);
+  // UTF-8 in the C and POSIX locales, for a codeset that is not (UTF-16,
+  // UTF-32, UTF-7, EBCDIC, ISO-2022-JP, ...), or when the locale is not
+  // installed and its name gives no usable codeset. Throws std::bad_alloc
+  // when memory runs out on the way.
   static std::string LocaleCodeset();
 
-  // Whether `codeset` (an iconv name) writes every ASCII character, the
-  // control characters included, as the one byte of the same value (so the
-  // terminal reads the program's control sequences as they are meant, and
-  // ASCII text as ASCII). False for a name iconv does not know. Throws
-  // std::bad_alloc when the converter cannot be opened for lack of memory.
-  static bool AsciiCompatible(const std::string& codeset);
+  // What a converter that does not open means. iconv reports a module that
+  // it could not load for lack of memory as it reports a name it does not
+  // know, and memory may be there again right after; so a converter for a
+  // codeset that opened before, or that the system must have (code page
+  // 932, an installed locale's), that does not open is memory running out
+  // (kMust). Any other may be a codeset the system does not have.
+  enum class Opening : std::uint8_t { kMayBeUnknown, kMust };
+
+  // How `codeset` (an iconv name) writes ASCII.
+  enum class AsciiUse : std::uint8_t {
+    // Every ASCII character, the control characters included, as the one
+    // byte of the same value, and every other character beginning with a
+    // byte from 0x80 up and without a control byte: the terminal reads the
+    // program's control sequences as they are meant, ASCII text as ASCII,
+    // and a byte below 0x80 that is read is always ASCII.
+    kAsIs,
+    kUnknown,            // iconv does not know the name
+    kNotSingleBytes,     // ASCII is not the single bytes of the same values
+    kInOtherCharacters,  // other characters use them (shift sequences)
+  };
+  // Throws std::bad_alloc when the converter cannot be opened for lack of
+  // memory (see Opening).
+  static AsciiUse UseOfAscii(const std::string& codeset,
+                             Opening opening = Opening::kMayBeUnknown);
+  // UseOfAscii(codeset) is kAsIs.
+  static bool AsciiCompatible(const std::string& codeset,
+                              Opening opening = Opening::kMayBeUnknown);
   // Whether iconv knows `codeset` in both directions. Throws std::bad_alloc
-  // as AsciiCompatible does.
+  // as UseOfAscii does.
   static bool Known(const std::string& codeset);
 
   // Converts between code page 932 and `codeset` (an iconv name). Without
-  // the converters (Ok() false: the system has none for these character
-  // sets) only ASCII is shown and typed. Throws std::bad_alloc when a
-  // converter cannot be opened for lack of memory.
-  explicit Charset(const std::string& codeset);
+  // the converters (Ok() false: the system has none for the codeset) only
+  // ASCII is shown and typed. Throws std::bad_alloc when a converter cannot
+  // be opened for lack of memory (see Opening).
+  explicit Charset(const std::string& codeset, Opening opening = Opening::kMayBeUnknown);
   ~Charset();
   Charset(const Charset&) = delete;
   Charset& operator=(const Charset&) = delete;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 
 #include "runtime/text.h"
 
@@ -137,34 +138,71 @@ std::string StreamCodeset(std::string_view name) {
   return std::string(name);
 }
 
-StreamConverters OpenStreamConverters(std::string_view encoding) {
-  StreamConverters converters;
-  const std::string codeset = StreamCodeset(encoding);
-  if (!codeset.empty()) {
-    if (!Charset::Known(codeset)) {
-      converters.fault = StreamConverters::Fault::kUnknown;
-      return converters;
-    }
-    if (!Charset::AsciiCompatible(codeset)) {
-      converters.fault = StreamConverters::Fault::kNotAsciiCompatible;
-      return converters;
-    }
-    converters.streams = std::make_shared<const Charset>(codeset);
+const Charset* StreamConverters::OpenIn(std::optional<Charset>& storage,
+                                        const std::string& codeset) {
+  storage.reset();
+  // Known to the system: it opened in UseOfAscii.
+  storage.emplace(codeset, Charset::Opening::kMust);
+  return &*storage;
+}
+
+void StreamConverters::Open(std::string_view encoding) {
+  fault = Fault::kNone;
+  streams_codeset_ = StreamCodeset(encoding);
+  OpenStreams();
+  if (fault != Fault::kNone) return;
+  const bool on_a_terminal = ::isatty(STDIN_FILENO) == 1 || ::isatty(STDOUT_FILENO) == 1 ||
+                             ::isatty(STDERR_FILENO) == 1;
+  if (on_a_terminal) {
+    terminal_codeset_ = Charset::LocaleCodeset();
+    OpenTerminal();
   }
-  const bool terminal = ::isatty(STDIN_FILENO) == 1 || ::isatty(STDOUT_FILENO) == 1 ||
-                        ::isatty(STDERR_FILENO) == 1;
-  if (terminal) {
-    const std::string terminal_codeset = Charset::LocaleCodeset();
-    converters.terminal = converters.streams && terminal_codeset == codeset
-                              ? converters.streams
-                              : std::make_shared<const Charset>(terminal_codeset);
+}
+
+void StreamConverters::OpenStreams() {
+  if (streams_codeset_.empty() || streams != nullptr) return;
+  if (!Charset::Known(streams_codeset_)) {
+    fault = Fault::kUnknown;
+    return;
   }
-  return converters;
+  switch (Charset::UseOfAscii(streams_codeset_, Charset::Opening::kMust)) {
+    case Charset::AsciiUse::kAsIs:
+      streams = OpenIn(streams_storage_, streams_codeset_);
+      return;
+    case Charset::AsciiUse::kInOtherCharacters:
+      fault = Fault::kAsciiInOthers;
+      return;
+    case Charset::AsciiUse::kUnknown:
+    case Charset::AsciiUse::kNotSingleBytes:
+      fault = Fault::kNotAsciiCompatible;
+      return;
+  }
+}
+
+void StreamConverters::OpenTerminal() {
+  if (terminal_codeset_.empty() || terminal != nullptr) return;
+  terminal = terminal_codeset_ == streams_codeset_ ? streams
+                                                   : OpenIn(terminal_storage_, terminal_codeset_);
+}
+
+void StreamConverters::OpenAgain() {
+  try {
+    OpenStreams();
+    if (fault == Fault::kNone) OpenTerminal();
+  } catch (const std::bad_alloc&) {
+    // Still short of memory: the report goes without.
+  }
 }
 
 UsageError EncodingUsageError(std::string_view encoding, StreamConverters::Fault fault) {
-  if (fault == StreamConverters::Fault::kNotAsciiCompatible) {
-    return {"encoding ", encoding, " does not keep ASCII as single bytes"};
+  switch (fault) {
+    case StreamConverters::Fault::kNotAsciiCompatible:
+      return {"encoding ", encoding, " does not keep ASCII as single bytes"};
+    case StreamConverters::Fault::kAsciiInOthers:
+      return {"encoding ", encoding, " writes other characters with ASCII bytes"};
+    case StreamConverters::Fault::kNone:
+    case StreamConverters::Fault::kUnknown:
+      break;
   }
   return {"unknown encoding ", encoding, ""};
 }

@@ -282,6 +282,7 @@ TEST_F(LocaleCodesetTest, OnlyAnAsciiCompatibleCodesetIsTheTerminals) {
       {"UTF-32", "UTF-8"},
       {"UTF-7", "UTF-8"},   // "+" is written "+-"
       {"IBM037", "UTF-8"},  // EBCDIC
+      {"ISO-2022-JP", "UTF-8"},  // shift sequences of ASCII bytes
       {"ISO-8859-1", "ISO-8859-1"},
       {"EUC-JP", "EUC-JP"},
       {"SHIFT_JIS", "SHIFT_JIS"},

@@ -168,12 +168,19 @@ TEST_F(StreamCodesetTest, NamesOfTheOption) {
       {"NO-SUCH-CODESET", nullptr, "NO-SUCH-CODESET", Fault::kUnknown},
       {"UTF-16", nullptr, "UTF-16", Fault::kNotAsciiCompatible},
       {"IBM037", nullptr, "IBM037", Fault::kNotAsciiCompatible},
+      // ASCII as it is, but shift sequences of ASCII bytes for the rest.
+      {"ISO-2022-JP", nullptr, "ISO-2022-JP", Fault::kAsciiInOthers},
+      {"locale", "xx_YY.ISO-2022-JP", "UTF-8", Fault::kNone},
+      // Their trail bytes may be ASCII, but every character begins above.
+      {"SHIFT_JIS", nullptr, "SHIFT_JIS", Fault::kNone},
+      {"GB18030", nullptr, "GB18030", Fault::kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.lang != nullptr) ::setenv("LANG", c.lang, 1);
     EXPECT_EQ(StreamCodeset(c.name), c.codeset);
-    const StreamConverters converters = OpenStreamConverters(c.name);
+    StreamConverters converters;
+    converters.Open(c.name);
     EXPECT_EQ(converters.fault, c.fault);
     EXPECT_EQ(converters.streams != nullptr, c.fault == Fault::kNone && !c.codeset.empty());
     ::unsetenv("LANG");
