@@ -370,8 +370,8 @@ class Subgroup {
   Int order_ = 1;
   Int exponent_ = 1;
   int count_ = 0;
-  std::array<QuadraticForm, kMaxSplitPrimes> generators_{};
-  std::array<Int, kMaxSplitPrimes> relative_{};
+  std::array<QuadraticForm, kMaxSplitPrimes> generators_;  // the first count_
+  std::array<Int, kMaxSplitPrimes> relative_;
   BabySteps first_baby_;
 };
 
