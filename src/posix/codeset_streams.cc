@@ -141,7 +141,8 @@ std::string StreamCodeset(std::string_view name) {
 const Charset* StreamConverters::OpenIn(std::optional<Charset>& storage,
                                         const std::string& codeset) {
   storage.reset();
-  // Known to the system: it opened in UseOfAscii.
+  // Known to the system: it opened in the test of its ASCII (UseOfAscii,
+  // or LocaleCodeset's), or it is UTF-8, which the C library has built in.
   storage.emplace(codeset, Charset::Opening::kMust);
   return &*storage;
 }
