@@ -15,9 +15,9 @@
 //
 // The class number comes from the class group (class_group.h), which pins
 // it in about a microsecond; the series answers exactly where the group
-// leaves it open (a few dozen N, the non-cyclic groups of squares among
-// them) and for D = -3 and -4, whose units it counts. The sum term by term
-// stays as the reference.
+// would leave it open (no N up to 1,000,000 with the window as it is set)
+// and for D = -3 and -4, whose units it counts. The sum term by term stays
+// as the reference.
 #include <cmath>
 #include <cstdint>
 #include <numbers>

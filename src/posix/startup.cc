@@ -64,7 +64,7 @@ void WriteConverted(int fd, const Charset& charset, Text bytes) {
 // set on a terminal, the redirected streams' codeset elsewhere; null for
 // the bytes as they are.
 const Charset* ReportCharset(int fd, const StreamConverters& converters) {
-  return ::isatty(fd) == 1 ? converters.terminal.get() : converters.streams.get();
+  return ::isatty(fd) == 1 ? converters.terminal : converters.streams;
 }
 
 // Writes report bytes to `fd`, ignoring failures, through the converter
@@ -242,7 +242,7 @@ const Charset* StreamCharset(const ConsoleParts& parts, const StreamConverters& 
   if (parts.dumb_terminal && converters.streams == nullptr) {
     return ReportCharset(STDOUT_FILENO, converters);
   }
-  return converters.streams.get();
+  return converters.streams;
 }
 
 // Gives the terminal back; without memory when drawing the screen a last
@@ -357,11 +357,13 @@ int RunConsole(const std::function<void(Console&)>& main_loop,
 // console was being set up, or before the program could begin): a
 // terminal taken over was given back as it was destroyed, and the report
 // goes to standard output by itself, through the converter opened at the
-// start; as bytes without one, when standard output takes Shift-JIS
-// (`shift_jis`). Needs no memory. Status 1.
-int ReportOutOfMemory(const StreamConverters& converters, bool shift_jis) {
+// start (tried once more if memory ran out before it opened); as bytes
+// without one, when standard output takes Shift-JIS (`shift_jis`). Needs
+// no memory. Status 1.
+int ReportOutOfMemory(StreamConverters& converters, bool shift_jis) {
   ClearCrashRestore();
   RemoveFaultHandlers();
+  converters.OpenAgain();
   const ReportBytes report = FatalReport(OutOfMemoryError());
   if (const Charset* charset = ReportCharset(STDOUT_FILENO, converters)) {
     WriteConverted(STDOUT_FILENO, *charset, report);
@@ -396,13 +398,13 @@ int StartUp(const std::function<void(Console&)>& main_loop, std::string_view enc
   // Memory held back for the moment it runs out, before anything else
   // allocates.
   const bool shift_jis = KeepsShiftJis(encoding);
-  if (!InstallOutOfMemoryHandler()) return ReportOutOfMemory(StreamConverters{}, shift_jis);
   StreamConverters converters;
+  if (!InstallOutOfMemoryHandler()) return ReportOutOfMemory(converters, shift_jis);
   int status = 1;
   try {
     // The converters come next: whatever fails after them is reported in
     // the codeset it is read in.
-    converters = OpenStreamConverters(encoding);
+    converters.Open(encoding);
     if (converters.fault != StreamConverters::Fault::kNone) {
       WriteUsageError(EncodingUsageError(encoding, converters.fault));
       status = 2;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -85,7 +86,8 @@ TEST_F(ClassNumberForms, SampleUpToAMillion) {
 // not proven) and the series' error budget alike. Each N also checks that
 // the class group answers h or leaves it open, that the estimate keeps the
 // margin its window is set by, and that the command line's answer (the
-// search's own split, OperandAnswers) is the same h.
+// search's own split, OperandAnswers) is the same h; the N it leaves to the
+// series are printed, and there are none.
 class ClassNumberEveryDiscriminant : public CalculatorTest,
                                      public ::testing::WithParamInterface<int> {};
 
@@ -99,6 +101,7 @@ TEST_P(ClassNumberEveryDiscriminant, CountsTheReducedForms) {
   StringOutput lines;
   OperandAnswers answers(lines);
   double widest = 0;  // the largest |log(h' / estimate)|
+  std::vector<std::int64_t> left_open;
   for (std::int64_t n = low; n < high; ++n) {
     if (!IsFundamental(n, spf)) continue;
     const std::int32_t count = forms[static_cast<std::size_t>(n - low)];
@@ -120,10 +123,17 @@ TEST_P(ClassNumberEveryDiscriminant, CountsTheReducedForms) {
                     << count;
       return;
     }
+    if (from_group == 0) left_open.push_back(n);
     const double squares_order = std::ldexp(count, 1 - t);
     widest = std::max(widest, std::fabs(std::log(squares_order / SquaresOrderEstimate(n32, t))));
   }
   EXPECT_LE(1.5 * widest, kClassGroupWindow);
+  std::string listed;
+  for (const std::int64_t n : left_open) listed += " " + std::to_string(n);
+  std::printf("N in [%lld, %lld) left to the series by the class group: %zu%s\n",
+              static_cast<long long>(low), static_cast<long long>(high), left_open.size(),
+              listed.c_str());
+  EXPECT_TRUE(left_open.empty()) << listed;
 }
 
 INSTANTIATE_TEST_SUITE_P(ClassNumber, ClassNumberEveryDiscriminant, ::testing::Range(0, 10));

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -251,6 +252,40 @@ TEST(Endings, SignalWhileOutputIsBlocked) {
   CloseAll(child);
 }
 
+TEST(Endings, SignalWhileWritingToAFile) {
+  // Both streams are regular files, which are never waited for: the signal
+  // is acted on before the next block is written.
+  const std::string base = ::testing::TempDir() + "classno-endings-" + std::to_string(::getpid());
+  const std::string in_path = base + ".in";
+  const std::string out_path = base + ".out";
+  std::string input;
+  for (int i = 0; i < 100000; ++i) input += "999983\r";
+  const int in_fd = ::open(in_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(in_fd, 0);
+  ASSERT_EQ(::write(in_fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ::close(in_fd);
+  const int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(out_fd, 0);
+  ::close(out_fd);
+  LaunchOptions options = ClassnoLaunch();
+  options.in = ChildStream::File(in_path);
+  options.out = ChildStream::File(out_path);
+  const Child child = Launch(options);
+  // The whole run would write about 24 MB; the signal comes after the first.
+  const auto written = [&out_path] {
+    struct stat status {};
+    return ::stat(out_path.c_str(), &status) == 0 ? status.st_size : off_t{0};
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (written() < 1024 * 1024 && std::chrono::steady_clock::now() < deadline) ::usleep(1000);
+  ::kill(child.pid, SIGTERM);
+  EXPECT_EQ(WaitFor(child.pid), 128 + SIGTERM);
+  EXPECT_LT(written(), 12 * 1024 * 1024);
+  CloseAll(child);
+  ::unlink(in_path.c_str());
+  ::unlink(out_path.c_str());
+}
+
 TEST(Endings, ClosedStandardStream) {
   // A standard stream that is not open at all: no input is the end of the
   // input; output that cannot be written is reported.
@@ -310,12 +345,12 @@ const std::string kInputOf999983 = "999983\r0\r";
 const std::string kRunOf999983 = kCountLine + kBanner + "D=? 999983\r\n" +
                                  Report("999983", "     prime\r\n", "1171") + kBanner +
                                  "D=? 0\r\n";
-// A number whose class number the class group leaves to the series, and
-// the output up to where the series is summed (its table of symbols is the
-// first allocation after the prompt).
-const std::string kInputOf119191 = "119191\r0\r";
+// A number whose class number comes from the series (D = -3, whose units
+// only the series counts), and the output up to where the series is summed
+// (its table of symbols is the first allocation after the prompt).
+const std::string kInputOf3 = "3\r0\r";
 const std::string kUpToTheClassNumber =
-    kCountLine + kBanner + "D=? 119191\r\n\r\nGrundzahl... 119191 \r\n\r\n     prime\r\n\r\n";
+    kCountLine + kBanner + "D=? 3\r\n\r\nGrundzahl... 3 \r\n\r\n     prime\r\n\r\n";
 
 // The program whose allocations fail as `cue` (an environment entry of the
 // test build's operator new) says.
@@ -323,11 +358,11 @@ ProgramResult RunFailingNew(const std::string& input, const std::string& cue) {
   return RunProgram(input, {}, {cue}, {CLASSNO_FAILING_NEW_BINARY});
 }
 
-// The cue that fails the first allocation of the class number of 119191.
+// The cue that fails the first allocation of the class number of 3.
 std::string FailTheClassNumber() {
   for (int k = 1; k < 1000; ++k) {
     const std::string cue = "CLASSNO_TEST_FAIL_NEW_FROM=" + std::to_string(k);
-    const ProgramResult result = RunFailingNew(kInputOf119191, cue);
+    const ProgramResult result = RunFailingNew(kInputOf3, cue);
     if (result.output.rfind(kUpToTheClassNumber, 0) == 0) return cue;
     if (result.exit_status == 0) break;
   }
@@ -351,7 +386,7 @@ TEST(Endings, MemoryRunningOutIsError7) {
   const Case cases[] = {
       // Everything typed and written before is out, the echo of the line
       // included; nothing after the failure allocates.
-      {"the class number's table", FailTheClassNumber(), kInputOf119191, kUpToTheClassNumber},
+      {"the class number's table", FailTheClassNumber(), kInputOf3, kUpToTheClassNumber},
       {"the first allocation, before the console is ready", "CLASSNO_TEST_FAIL_NEW_FROM=1",
        "0\r", ""},
   };
