@@ -93,7 +93,6 @@ class Charset final : public Glyphs {
   Charset& operator=(const Charset&) = delete;
 
   bool Ok() const { return ok_; }
-  bool IsUtf8() const { return utf8_; }
 
   Glyph Double(std::uint8_t lead, std::uint8_t trail) const override;
 

@@ -161,7 +161,8 @@ int AnswerOperands(std::span<char* const> operands, std::string_view encoding,
   InstallFaultHandlers();
   int status = 1;
   try {
-    const StreamConverters converters = OpenStreamConverters(encoding);
+    StreamConverters converters;
+    converters.Open(encoding);
     if (converters.fault != StreamConverters::Fault::kNone) {
       WriteUsageError(EncodingUsageError(encoding, converters.fault));
       status = 2;

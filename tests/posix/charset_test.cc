@@ -126,7 +126,6 @@ TEST(CharsetTest, DecodesTypedUtf8IntoCp932) {
 TEST(CharsetTest, OtherTerminalCharacterSets) {
   const Charset charset("EUC-JP");
   ASSERT_TRUE(charset.Ok());
-  EXPECT_FALSE(charset.IsUtf8());
   EXPECT_EQ(charset.Double(0x82, 0xA0).bytes, "\xA4\xA2");
   EXPECT_EQ(charset.Single(0xB1).bytes, "\x8E\xB1");
   // The control pictures are not in EUC-JP.
