@@ -7,12 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "calculator/calculator.h"
+#include "calculator/class_group.h"
 #include "console/console.h"
 #include "console/string_streams.h"
 #include "runtime/messages.h"
@@ -183,6 +185,61 @@ const bool kRegistered = [] {
   }
   return true;
 }();
+
+// Every fundamental discriminant -N with N <= 1,000,000, each N timed the
+// same way: the query (ClassNumber and its line) repeated kQueries times in
+// a row, in kRounds rounds, the fastest round counting. The counters give
+// the median and the slowest N's time a query, their ratio, the slowest N
+// itself and the N that the class group leaves to the series.
+void BM_EveryDiscriminant(benchmark::State& state) {
+  constexpr int kRounds = 3;
+  constexpr int kQueries = 4;
+  StringOutput output;
+  Console console(ConsoleDevices{&output, nullptr, nullptr, true, true, {}});
+  Calculator calc(console);
+  calc.BuildPrimeTable();
+  struct Timed {
+    double ns;
+    Real n;
+  };
+  std::vector<Timed> times;
+  std::int64_t left_open = 0;
+  for (auto _ : state) {
+    times.clear();
+    left_open = 0;
+    for (calc.N = 0; calc.FindFundamental(); ) {
+      const Real n = calc.N;
+      calc.ReportDiscriminant();
+      if (n >= 5) {
+        const int t = (calc.K2 > 0 ? 1 : 0) + (calc.M2 > 1 ? static_cast<int>(calc.FactorCount) : 0);
+        if (ClassNumberFromClassGroup(static_cast<std::int32_t>(n), t).h == 0) ++left_open;
+      }
+      double fastest = 0;
+      for (int round = 0; round < kRounds; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int query = 0; query < kQueries; ++query) {
+          calc.ClassNumber();
+          output.Clear();
+        }
+        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+        if (round == 0 || took.count() < fastest) fastest = took.count();
+      }
+      times.push_back({fastest / kQueries, n});
+      calc.N = n + 1;
+    }
+  }
+  std::sort(times.begin(), times.end(), [](const Timed& x, const Timed& y) { return x.ns < y.ns; });
+  const Timed& median = times[times.size() / 2];
+  const Timed& slowest = times.back();
+  state.counters["N_count"] = static_cast<double>(times.size());
+  state.counters["median_ns"] = median.ns;
+  state.counters["p999_ns"] = times[times.size() * 999 / 1000].ns;
+  state.counters["max_ns"] = slowest.ns;
+  state.counters["max_over_median"] = slowest.ns / median.ns;
+  state.counters["slowest_N"] = slowest.n;
+  state.counters["left_open"] = static_cast<double>(left_open);
+}
+BENCHMARK(BM_EveryDiscriminant)->Name("EveryDiscriminant")->Iterations(1)->Unit(benchmark::kSecond);
 
 // The first query of a new calculator against a later one of the same
 // calculator, both with the timer stopped around the rest: nothing is set

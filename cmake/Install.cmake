@@ -24,9 +24,13 @@ string(SUBSTRING "${classno_license}" ${classno_text_start} -1 classno_license_t
 string(STRIP "${classno_license_text}" classno_license_text)
 string(REPLACE "\n\n" "\n.\n" classno_license_text "${classno_license_text}")
 string(REPLACE "\n" "\n " classno_license_text "${classno_license_text}")
+# Where the source comes from, for the copyright file's Source field.
+set(CLASSNO_UPSTREAM_SOURCE "the classno source tree of release ${PROJECT_VERSION}"
+  CACHE STRING "Where the upstream source is to be had (a URL), for the Debian copyright file")
 file(WRITE ${PROJECT_BINARY_DIR}/copyright
   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
   "Upstream-Name: ${PROJECT_NAME}\n"
+  "Source: ${CLASSNO_UPSTREAM_SOURCE}\n"
   "\n"
   "Files: *\n"
   "Copyright: ${classno_copyright}\n"
@@ -34,12 +38,26 @@ file(WRITE ${PROJECT_BINARY_DIR}/copyright
   " ${classno_license_text}\n")
 install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# A Debian package carries its manual pages compressed: the installation
-# that cpack makes (Packaging.cmake sets CLASSNO_GZIP_MANUAL for it, and only
-# for it) compresses the page as dh_compress would.
+# The Debian package's installation (Packaging.cmake sets
+# CLASSNO_DEBIAN_INSTALL for it, and only for it) does what dh_compress,
+# dh_installchangelogs and dh_strip would: the manual page compressed, the
+# Debian changelog (Packaging.cmake makes it) beside the licence,
+# compressed, and the program
+# without the .comment and .note sections that stripping leaves.
 install(CODE "
-  if(CLASSNO_GZIP_MANUAL)
+  if(CLASSNO_DEBIAN_INSTALL)
+    set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
     execute_process(
-      COMMAND gzip -9nf \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/classno.1\"
+      COMMAND gzip -9nf \"\${root}/${CMAKE_INSTALL_MANDIR}/man1/classno.1\"
+      COMMAND_ERROR_IS_FATAL ANY)
+    # file(INSTALL) puts DESTDIR before the destination itself.
+    file(INSTALL \"${PROJECT_BINARY_DIR}/changelog.Debian\"
+      DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\")
+    execute_process(
+      COMMAND gzip -9nf \"\${root}/${CMAKE_INSTALL_DOCDIR}/changelog.Debian\"
+      COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(
+      COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+              \"\${root}/${CMAKE_INSTALL_BINDIR}/classno\"
       COMMAND_ERROR_IS_FATAL ANY)
   endif()")

@@ -10,9 +10,13 @@ packages=(cmake make g++)
 if [ "${1:-run}" = test ]; then
   # The terminal tests run the program in tmux, and in GNU screen inside it.
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev tmux screen)
+  # Ninja builds the test command's builds (it schedules the many objects best).
+  packages+=(ninja-build)
   # groff renders the manual page; cpack's Debian package takes its library
-  # dependencies from dpkg-shlibdeps (dpkg-dev), which it feeds with file.
-  packages+=(groff-base dpkg-dev file)
+  # dependencies from dpkg-shlibdeps (dpkg-dev, which also gives the
+  # hardening flags), which it feeds with file; lintian checks the package
+  # (and brings man, which the README's advice is checked with).
+  packages+=(groff-base dpkg-dev file lintian)
 fi
 
 missing=()

@@ -1,43 +1,64 @@
 // classno: the class numbers of imaginary quadratic fields.
-#include <cstdio>
+#include <memory>
 
 #include "calculator/calculator.h"
+#include "calculator/operands.h"
 #include "posix/command_line.h"
+#include "posix/operand_streams.h"
 #include "posix/startup.h"
 
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: classno [--encoding=NAME] [--help] [--version]\n"
-    "Interactive calculator for the class numbers of imaginary quadratic fields.\n"
+    "Usage: classno [--encoding=NAME]\n"
+    "  or:  classno OPERAND...\n"
+    "  or:  classno -h | --help | --version\n"
+    "Calculator for the class numbers of imaginary quadratic fields.\n"
     "\n"
-    "At the prompt 'D=? ' type a number N. The program searches upward from N\n"
-    "for the first number whose negative is a fundamental discriminant D, shows\n"
-    "it with its factors, and prints the class number h(D) computed with\n"
-    "Dirichlet's class number formula. The search stops at 1,000,000: when it\n"
-    "finds nothing up to there (from 999,996 on, or for a larger N), the banner\n"
-    "comes again without a report.\n"
+    "Without operands the dialogue runs: at the prompt 'D=? ' type a number N.\n"
+    "The program searches upward from N for the first number whose negative is\n"
+    "a fundamental discriminant D, shows it with its factors, and prints the\n"
+    "class number h(D) computed with Dirichlet's class number formula. The\n"
+    "search stops at 1,000,000: when it finds nothing up to there (from 999,996\n"
+    "on, or for a larger N), the banner comes again without a report.\n"
     "\n"
-    "0 or an empty line ends the program, and Ctrl-C breaks it. Ctrl-D and\n"
+    "0 or an empty line ends the dialogue, and Ctrl-C breaks it. Ctrl-D and\n"
     "Ctrl-Z are ordinary characters at the prompt: they neither end nor suspend\n"
     "the program; it is stopped by job control from another shell\n"
-    "(kill -TSTP PID).\n"
+    "(kill -TSTP PID). On a dumb terminal (TERM unset, empty or dumb), and on\n"
+    "a terminal whose output goes into a pipe (classno | tee log), the\n"
+    "terminal's own line editing reads the lines and Ctrl-D on an empty line\n"
+    "ends the dialogue like 0.\n"
     "\n"
     "Standard input and output may be redirected; lines end with CR LF there.\n"
     "A redirected input ends with the line 0; without it the run ends with\n"
     "error 62 and exit status 1.\n"
     "\n"
-    "      --encoding=NAME  the codeset of redirected input and output: CP932\n"
-    "                       (the default, Shift_JIS bytes as they are), locale\n"
-    "                       (the locale's, as on the terminal), or any name that\n"
-    "                       iconv knows, such as UTF-8 or EUC-JP\n"
-    "      --help           display this help and exit\n"
+    "With operands each one is answered without the dialogue, one line\n"
+    "'N<TAB>D<TAB>h' per answer (ASCII, LF line ends), D the (negative)\n"
+    "discriminant found and h its class number:\n"
+    "  N        the same search upward from N as the dialogue's: 25 gives\n"
+    "           25 -31 3\n"
+    "  A..B     every fundamental discriminant D with A <= -D <= B, N = -D\n"
+    "  -        the lines of standard input, one operand on each\n"
+    "A bad operand is named on standard error and the others are answered.\n"
+    "Put -- before operands that begin with '-'.\n"
+    "\n"
+    "  -h, --help           display this help and exit\n"
+    "      --encoding=NAME  the codeset of the dialogue's redirected input and\n"
+    "                       output: CP932 (the default, Shift_JIS bytes as they\n"
+    "                       are), locale (the locale's, as on the terminal), or\n"
+    "                       any name that iconv knows, such as UTF-8 or EUC-JP\n"
     "      --version        output version information and exit\n"
     "\n"
     "Exit status: 0 at the normal end and after a break (Ctrl-C at the\n"
-    "prompt), 1 after a fatal run-time error, 2 for a wrong argument.\n"
+    "prompt), and when every operand was answered; 1 after a fatal run-time\n"
+    "error or a bad operand; 2 for a wrong option.\n"
     "\n"
-    "Example: printf '23\\n0\\n' | classno --encoding=UTF-8\n"
+    "Examples:\n"
+    "  classno 23 1..100\n"
+    "  seq 1000 | classno - | awk '$3 == 1'\n"
+    "  printf '23\\n0\\n' | classno --encoding=UTF-8\n"
     "Full documentation: man classno\n";
 
 constexpr const char* kVersion =
@@ -53,16 +74,23 @@ int main(int argc, char** argv) {
   const classno::CommandLine command = classno::ParseCommandLine(argc, argv);
   switch (command.action) {
     case classno::CommandLine::Action::kHelp:
-      std::fputs(kHelp, stdout);
-      return 0;
+      return classno::WriteInformation(kHelp);
     case classno::CommandLine::Action::kVersion:
-      std::fputs(kVersion, stdout);
-      return 0;
+      return classno::WriteInformation(kVersion);
     case classno::CommandLine::Action::kUsageError:
       classno::WriteUsageError(command.error);
       return 2;
     case classno::CommandLine::Action::kRun:
       break;
+  }
+  if (!command.operands.empty()) {
+    return classno::AnswerOperands(
+        command.operands, command.encoding, [](classno::ByteOutput& output) {
+          auto answers = std::make_shared<classno::OperandAnswers>(output);
+          return classno::OperandAnswerer([answers](classno::Text operand) {
+            return classno::OperandFaultReason(answers->Answer(operand));
+          });
+        });
   }
   return classno::StartUp(
       [](classno::Console& console) {

@@ -41,6 +41,8 @@ class Calculator {
   // Fills PrimeTable with the 550 primes below 4000 and LastPrimeIndex with
   // 549, then prints the count line " 549  :  3989 ".
   void BuildPrimeTable();
+  // The same table without the count line.
+  void FillPrimeTable();
   // The smallest prime of PrimeTable from 3 up that divides x, or 1 when none
   // does up to the square root of x: 1 for x = 1, for odd primes and for
   // every negative x. 2 is never tried.
@@ -60,8 +62,16 @@ class Calculator {
   // searched for a negative N).
   bool FindFundamental();
   // Prints "Grundzahl..." with N, the power of two and the odd factors (or
-  // "prime"), and keeps K2 and M2 for the Kronecker symbol.
+  // "prime"), and keeps K2 and M2 for the Kronecker symbol
+  // (SplitDiscriminant).
   void ReportDiscriminant();
+  // The split that the report shows, without printing: N = 2^K2 * M2, the
+  // odd factors of M2 in FactorList(1..FactorCount).
+  void SplitDiscriminant();
+  // The same split, and the same factors, kept from the search that has
+  // just accepted N (its last pass factored M2 already).
+  // Requires: FindFundamental returned true, nothing changed since.
+  void KeepSearchSplit();
 
   // --- Kronecker symbol (kronecker.cc) -----------------------------------------
   // Chi2 = (D/2) for D = -N: 0 when 4 divides D, 1 for D = 1 mod 8, -1 for
@@ -78,9 +88,11 @@ class Calculator {
   // Sets up Chi2, computes H = h(D) and prints the class-number line and a
   // blank line. h(D) comes from the class group (class_group.h), or from
   // ClassNumberSeries where the group leaves it open and for N = 3 and 4.
-  // Requires: ReportDiscriminant for the same N (its factorisation gives
-  // the number of primes dividing D).
+  // Requires: ReportDiscriminant or SplitDiscriminant for the same N (its
+  // factorisation gives the number of primes dividing D).
   void ClassNumber();
+  // The same H, returned, without the lines.
+  Real ComputeClassNumber();
   // 2h(D)/w (w the number of units) from the series
   //   sum over n >= 1 of (D/n) [erfc(n sqrt(pi/N)) + sqrt(N)/(pi n) exp(-pi n^2/N)],
   // stopped where the rest is proven to be at most 1/8; within 1/8 + 10^-6

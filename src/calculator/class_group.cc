@@ -1,5 +1,6 @@
 #include "calculator/class_group.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -226,22 +227,55 @@ Int CeilSqrt(Int x) {
   return r;
 }
 
-// Shanks' search for the e in [low, high] with g^e = 1. The baby steps are
-// g^0 ... g^m; with the inverses, which cost nothing, they are g^j for
-// |j| <= m. The giant steps are g^c for the multiples c of 2m + 1 from just
-// below low, each meeting the e in [c - m, c + m]. Requires: 1 <= low <=
-// high. count = -1 when the window is too wide for the table of baby steps.
-Orders SearchOrders(const QuadraticForm& g, Int low, Int high, std::int32_t n) {
+// The first powers of a form g: g^0 ... g^m, all distinct, and with their
+// inverses, which cost nothing, g^j for |j| <= m; `step` is g^(2m+1) once
+// the giant steps need it.
+struct BabySteps {
+  std::array<QuadraticForm, kMaxBabySteps + 2> powers;
+  Int m = 0;
+  QuadraticForm step{};
+
+  // The j, |j| <= m, with g^j = x: at most one, as the powers are
+  // distinct. `below` is j >= 0 with g^j = x, `above` j >= 0 with
+  // g^-j = x; -1 where there is none.
+  struct Found {
+    Int below = -1, above = -1;
+  };
+  Found Find(const QuadraticForm& x) const {
+    const QuadraticForm inverse = InverseOfReduced(x);
+    Found found;
+    for (Int j = 0; j <= m; ++j) {
+      const QuadraticForm& power = powers[static_cast<std::size_t>(j)];
+      if (power.a != x.a) continue;
+      if (power.b == x.b) found.below = j;
+      if (power.b == inverse.b) found.above = j;
+    }
+    return found;
+  }
+};
+
+// Shanks' search for the e in [low, high] with g^e = 1, its baby steps
+// left in `baby`. The baby steps are g^j for |j| <= m; the giant steps are
+// g^c for the multiples c of 2m + 1 from just below low, each meeting the e
+// in [c - m, c + m]. When g's order is m + 1 or less, it is found among the
+// baby steps, which then are all of g's powers (baby.m = the order - 1).
+// Requires: 1 <= low <= high. count = -1 when the window is too wide for
+// the table of baby steps.
+Orders SearchOrders(const QuadraticForm& g, Int low, Int high, std::int32_t n, BabySteps& baby) {
   const Int m = CeilSqrt((high - low + 2) / 2);
   if (m > kMaxBabySteps) return {-1, 0, 0};
-  std::array<QuadraticForm, kMaxBabySteps + 2> baby;
-  baby[0] = UnitForm(n);
-  baby[1] = g;
+  auto& powers = baby.powers;
+  powers[0] = UnitForm(n);
+  powers[1] = g;
   for (Int j = 1; j <= m + 1; ++j) {
     // An order of m + 1 or less: g^0 ... g^m would not be distinct.
-    if (IsUnit(baby[j])) return MultiplesIn(j, low, high);
-    if (j <= m) baby[j + 1] = j == 1 ? Square(g) : Compose(baby[j], g);
+    if (IsUnit(powers[j])) {
+      baby.m = j - 1;
+      return MultiplesIn(j, low, high);
+    }
+    if (j <= m) powers[j + 1] = j == 1 ? Square(g) : Compose(powers[j], g);
   }
+  baby.m = m;
   // g^0 ... g^(m+1) are distinct, so a giant step g^c meets at most one
   // baby step g^j (e = c - j) and one inverse g^-j (e = c + j).
   Orders found;
@@ -256,23 +290,111 @@ Orders SearchOrders(const QuadraticForm& g, Int low, Int high, std::int32_t n) {
     }
   };
   const Int stride = 2 * m + 1;
-  const QuadraticForm step = Compose(baby[m], baby[m + 1]);  // g^(2m+1)
+  baby.step = Compose(powers[m], powers[m + 1]);
   Int c = (low + m) / stride * stride;
-  QuadraticForm giant = Power(step, c / stride);
+  QuadraticForm giant = Power(baby.step, c / stride);
   for (; c - m <= high && found.count < 2; c += stride) {
-    const QuadraticForm inverse = InverseOfReduced(giant);
-    Int below = -1;
-    Int above = -1;
-    for (Int j = 0; j <= m; ++j) {
-      if (baby[j].a != giant.a) continue;
-      if (baby[j].b == giant.b) below = j;
-      if (baby[j].b == inverse.b) above = j;
-    }
-    if (below >= 0) add(c - below);
-    if (above >= 0 && found.count < 2) add(c + above);
-    giant = Compose(giant, step);
+    const BabySteps::Found met = baby.Find(giant);
+    if (met.below >= 0) add(c - met.below);
+    if (met.above >= 0 && found.count < 2) add(c + met.above);
+    giant = Compose(giant, baby.step);
   }
   return found;
+}
+
+// --- The subgroup the forms tried so far generate --------------------------------
+
+// The subgroup of the squares that the forms g_1 ... g_k tried so far
+// generate. With r_i the order of g_i relative to the subgroup of g_1 ...
+// g_(i-1) (the least r >= 1 with g_i^r in it), every element is
+// g_1^a_1 ... g_k^a_k for exactly one choice of 0 <= a_i < r_i: the order of
+// the subgroup is the product of the r_i, and h' is a multiple of it. Its
+// exponent, the least common multiple of the orders of the g_i, is smaller
+// than the order when the subgroup is not cyclic.
+class Subgroup {
+ public:
+  // The trivial subgroup.
+  Subgroup() = default;
+
+  Int Order() const { return order_; }
+  Int Exponent() const { return exponent_; }
+  bool Trivial() const { return count_ == 0; }
+  // Where the search for the first generator's order leaves its baby
+  // steps, which the tests of membership use.
+  BabySteps& FirstBabySteps() { return first_baby_; }
+
+  // Adds g of order `relative` relative to the subgroup so far; `exponent`
+  // is the new exponent, the least common multiple of the old one and g's
+  // order. The first generator's baby steps must be in FirstBabySteps.
+  void Add(const QuadraticForm& g, Int relative, Int exponent) {
+    generators_[static_cast<std::size_t>(count_)] = g;
+    relative_[static_cast<std::size_t>(count_)] = relative;
+    ++count_;
+    order_ *= relative;
+    exponent_ = exponent;
+  }
+
+  // Whether x lies in the subgroup. Requires: not Trivial.
+  bool Contains(const QuadraticForm& x) const { return ContainsFrom(x, count_ - 1); }
+
+ private:
+  // Whether x lies in the subgroup of the generators up to `level`
+  // (0-based): x g^-a in the subgroup of those below it for some
+  // 0 <= a < r, g the generator at `level` and r its relative order.
+  bool ContainsFrom(QuadraticForm x, int level) const {
+    if (level == 0) return InFirstCycle(x);
+    const auto at = static_cast<std::size_t>(level);
+    const QuadraticForm inverse = InverseOfReduced(generators_[at]);
+    for (Int a = 0; a < relative_[at]; ++a) {
+      if (a > 0) x = Compose(x, inverse);
+      if (ContainsFrom(x, level - 1)) return true;
+    }
+    return false;
+  }
+
+  // Whether x is a power of the first generator g, of order r: x g^-c(2m+1)
+  // = g^j for a giant step c >= 0 and a baby step |j| <= m.
+  bool InFirstCycle(QuadraticForm x) const {
+    const Int m = first_baby_.m;
+    const Int stride = 2 * m + 1;
+    const QuadraticForm back = InverseOfReduced(first_baby_.step);
+    // c (2m+1) - m < r: every power up to g^(r-1) is met.
+    for (Int c = 0; c * stride - m < relative_[0]; ++c) {
+      if (c > 0) x = Compose(x, back);
+      const BabySteps::Found met = first_baby_.Find(x);
+      if (met.below >= 0 || met.above >= 0) return true;
+    }
+    return false;
+  }
+
+  Int order_ = 1;
+  Int exponent_ = 1;
+  int count_ = 0;
+  std::array<QuadraticForm, kMaxSplitPrimes> generators_;  // the first count_
+  std::array<Int, kMaxSplitPrimes> relative_;
+  BabySteps first_baby_;
+};
+
+// The order s of y relative to `subgroup` (the least s >= 1 with y^s in it),
+// for a y with y^e = 1 (e the subgroup's exponent), so that s divides e.
+// Where h' = (the subgroup's order) * k with k in [low_k, high_k] and r0 s
+// dividing k, s is one of the divisors d of e for which r0 d divides some k
+// there: they are tested from the smallest up, and the last one left needs
+// no test. 0 when no d is left (h' is not in the window).
+Int RelativeOrder(const QuadraticForm& y, const Subgroup& subgroup, Int r0, Int low_k,
+                  Int high_k) {
+  const Int e = subgroup.Exponent();
+  const auto possible = [&](Int d) {
+    if (e % d != 0) return false;
+    const Int multiple = r0 * d;
+    return (low_k + multiple - 1) / multiple * multiple <= high_k;
+  };
+  Int last = std::min(e, high_k / r0);
+  while (last >= 1 && !possible(last)) --last;
+  for (Int d = 1; d < last; ++d) {
+    if (possible(d) && subgroup.Contains(Power(y, d))) return d;
+  }
+  return last;
 }
 
 }  // namespace
@@ -380,23 +502,44 @@ ClassGroupAnswer ClassNumberFromClassGroup(std::int32_t n, int t) {
   answer.low = static_cast<std::int32_t>(std::ceil(estimate * kNarrower));
   answer.high = static_cast<std::int32_t>(std::floor(estimate * kWider));
   if (answer.low < 1) answer.low = 1;
-  // h' is a multiple of `known` (the order of the subgroup the forms tried
-  // so far generate), h' = known * k with k in [low_k, high_k].
-  Int known = 1;
-  for (int i = 0; i < pass.split_count; ++i) {
-    const Int low_k = (answer.low + known - 1) / known;
-    const Int high_k = answer.high / known;
+  // h' is a multiple of the subgroup's order, h' = order * k with k in
+  // [low_k, high_k]; one k left pins it.
+  Subgroup subgroup;
+  BabySteps baby;
+  for (int i = 0;; ++i) {
+    const Int order = subgroup.Order();
+    const Int low_k = (answer.low + order - 1) / order;
+    const Int high_k = answer.high / order;
     if (low_k > high_k) return answer;
-    const QuadraticForm g = Power(SquaredPrimeForm(n, pass.split[i]), known);
-    const Orders orders = SearchOrders(g, low_k, high_k, n);
-    if (orders.count <= 0) return answer;
-    if (orders.count == 1) {
-      answer.h = static_cast<std::int32_t>((known * orders.first) << (t - 1));
+    if (low_k == high_k) {
+      answer.h = static_cast<std::int32_t>((order * low_k) << (t - 1));
       return answer;
     }
-    known *= orders.order;
+    if (i == pass.split_count) return answer;
+    // The order r of g relative to the subgroup is a multiple of r0, the
+    // order of g^e (e the exponent): (g^e)^r = (g^r)^e = 1.
+    const QuadraticForm g = SquaredPrimeForm(n, pass.split[i]);
+    const Int e = subgroup.Exponent();
+    const bool first = subgroup.Trivial();
+    BabySteps& steps = first ? subgroup.FirstBabySteps() : baby;
+    const Orders orders = SearchOrders(first ? g : Power(g, e), low_k, high_k, n, steps);
+    if (orders.count <= 0) return answer;
+    if (orders.count == 1) {
+      answer.h = static_cast<std::int32_t>((order * orders.first) << (t - 1));
+      return answer;
+    }
+    const Int r0 = orders.order;
+    // r = r0 s with s the order of g^r0 relative to the subgroup, a divisor
+    // of e as (g^r0)^e = 1. As g^e has the order r0, the least common
+    // multiple of e and g's order is e r0.
+    Int relative = r0;
+    if (!first) {
+      const Int s = RelativeOrder(r0 == 1 ? g : Power(g, r0), subgroup, r0, low_k, high_k);
+      if (s == 0) return answer;
+      relative *= s;
+    }
+    subgroup.Add(g, relative, e * r0);
   }
-  return answer;
 }
 
 }  // namespace classno

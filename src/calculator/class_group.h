@@ -1,14 +1,17 @@
 // The class number h(D) of D = -N from the class group of binary quadratic
-// forms (a, b, c), b^2 - 4ac = D: Shanks' baby-step giant-step search for
-// the order of the subgroup of squares, in a window that the analytic class
-// number formula narrows down.
+// forms (a, b, c), b^2 - 4ac = D: the order of the subgroup of squares,
+// pinned in a window that the analytic class number formula narrows down,
+// by Shanks' baby and giant steps.
 //
 // Genus theory gives Cl/Cl^2 the order 2^(t-1), t the number of primes
 // dividing D, so h = 2^(t-1) h' with h' the order of Cl^2. The Euler
-// product of L(1, (D/.)) over the primes below 400 estimates h', and h' is
-// the one whole e near that estimate with g^e = 1 for the squares g of the
-// prime forms of the split primes. When that leaves no e or several, the
-// search says so and the caller answers otherwise.
+// product of L(1, (D/.)) over the primes below 400 estimates h', and the
+// squares g_1, g_2, ... of the prime forms of the first split primes
+// generate ever larger subgroups of Cl^2, whose orders h' is a multiple of:
+// each g_i adds its order relative to the subgroup of g_1 ... g_(i-1) as a
+// factor. h' is pinned once the window holds one multiple of the order;
+// when it holds none, or several after the last g_i, the search says so
+// and the caller answers otherwise.
 //
 // Integers only: for n <= 1,000,000 every a, b, c met here is below 2^31
 // in size and every product below 2^63, so 64-bit arithmetic is exact.
@@ -42,8 +45,9 @@ QuadraticForm UnitForm(std::int32_t n);
 
 // How the class group answered for one discriminant.
 struct ClassGroupAnswer {
-  // h(-n), or 0 when the search left it open (no e or several in the
-  // window); the caller then needs another way.
+  // h(-n), or 0 when the search left it open (no multiple of the
+  // subgroup's order in the window, or several); the caller then needs
+  // another way.
   std::int32_t h = 0;
   // The window [low, high] searched for h' = h / 2^(t-1).
   std::int32_t low = 0, high = 0;

@@ -15,9 +15,9 @@
 //
 // The class number comes from the class group (class_group.h), which pins
 // it in about a microsecond; the series answers exactly where the group
-// leaves it open (a few dozen N, the non-cyclic groups of squares among
-// them) and for D = -3 and -4, whose units it counts. The sum term by term
-// stays as the reference.
+// would leave it open (no N up to 1,000,000 with the window as it is set)
+// and for D = -3 and -4, whose units it counts. The sum term by term stays
+// as the reference.
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -30,6 +30,13 @@
 namespace classno {
 
 void Calculator::ClassNumber() {
+  ComputeClassNumber();
+  console_.PrintText(kClassNumberLabel);
+  console_.PrintRealLine(H);
+  console_.PrintTextLine("");
+}
+
+Real Calculator::ComputeClassNumber() {
   SetUpChi2();
   H = 0;
   if (N >= 5) {
@@ -47,9 +54,7 @@ void Calculator::ClassNumber() {
     // (w/2) times it is within 3/8 + 10^-5 of h: rounding gives h exactly.
     H = RealFloor(half_units * ClassNumberSeries() + 0.5);
   }
-  console_.PrintText(kClassNumberLabel);
-  console_.PrintRealLine(H);
-  console_.PrintTextLine("");
+  return H;
 }
 
 Real Calculator::ClassNumberSeries() {

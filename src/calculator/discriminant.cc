@@ -40,18 +40,35 @@ bool Calculator::FindFundamental() {
   }
 }
 
+void Calculator::KeepSearchSplit() {
+  // The last pass of the search factored the odd part of N: N itself when
+  // -N = 1 mod 4, N/4 when -N/4 = 3 mod 4, N/8 when -N/4 = 2 mod 4.
+  K2 = R == 1 ? 0 : (Q == 3 ? 2 : 3);
+  M2 = RealDivide(N, RealPower(2, K2));
+  K = K2;
+  M = M2;
+}
+
+void Calculator::SplitDiscriminant() {
+  SplitPowerOfTwo(N);
+  FactorOdd(M);
+  // Every Kronecker term splits its own index with SplitPowerOfTwo; the
+  // split of N is kept apart.
+  K2 = K;
+  M2 = M;
+}
+
 void Calculator::ReportDiscriminant() {
+  SplitDiscriminant();
   console_.PrintTextLine("");
   console_.PrintText(kGrundzahl);
   console_.PrintRealLine(N);
-  SplitPowerOfTwo(N);
   console_.PrintTextLine("");
-  if (K != 0) {
+  if (K2 != 0) {
     console_.PrintText(kFactorIndent);
-    console_.PrintRealLine(RealPower(2, K));
+    console_.PrintRealLine(RealPower(2, K2));
   }
-  FactorOdd(M);
-  if (K == 0 && FactorCount == 1) {
+  if (K2 == 0 && FactorCount == 1) {
     console_.PrintTextLine(kPrimeLine);
   } else {
     // Exponents are never shown: N is square-free apart from its power of
@@ -61,10 +78,6 @@ void Calculator::ReportDiscriminant() {
       console_.PrintRealLine(FactorList[i.AsIndex()]);
     }
   }
-  // Every Kronecker term splits its own index with SplitPowerOfTwo; the
-  // split of N is kept apart.
-  K2 = K;
-  M2 = M;
   console_.PrintTextLine("");
 }
 

@@ -8,6 +8,13 @@
 namespace classno {
 
 void Calculator::BuildPrimeTable() {
+  FillPrimeTable();
+  console_.PrintReal(LastPrimeIndex);
+  console_.PrintText(kCountSeparator);
+  console_.PrintRealLine(PrimeTable[RealToIndex(LastPrimeIndex)]);
+}
+
+void Calculator::FillPrimeTable() {
   PrimeTable[0] = 2;
   PrimeTable[1] = 3;
   PrimeTable[2] = 5;
@@ -24,9 +31,6 @@ void Calculator::BuildPrimeTable() {
       PrimeTable[RealToIndex(LastPrimeIndex)] = candidate;
     }
   }
-  console_.PrintReal(LastPrimeIndex);
-  console_.PrintText(kCountSeparator);
-  console_.PrintRealLine(PrimeTable[RealToIndex(LastPrimeIndex)]);
 }
 
 Real Calculator::SmallestOddFactor(Real x) {

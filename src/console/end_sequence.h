@@ -74,6 +74,10 @@ class Ending {
   // does not wait for a key that cannot come).
   void SetInputEnded() { input_ended_ = true; }
 
+  // After an ending: the code of the error or break that ended the
+  // program (kBreakCode for a break), 0 for the normal end.
+  std::uint16_t ErrorCode() const { return error_code_; }
+
  private:
   int EndSequence(int exit_code);
   void ErrorPause();

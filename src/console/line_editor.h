@@ -182,7 +182,9 @@ class LineEditor {
   // screen was resized.
   std::string EditLine();
 
-  // The line as it stands; after a break, the line that was broken off.
+  // The line as it stands; after a break, the line that was broken off
+  // (EditLine raises the break instead of returning it: the fuzz target
+  // compares it with the screen, and the tests read it).
   std::string_view Line() const { return line_.Text(); }
   // Byte indexes before which the screen shows a filler blank (empty without
   // a screen).

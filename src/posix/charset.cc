@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -19,8 +20,9 @@ constexpr char32_t kControlPictures = 0x2400;  // U+2400..U+241F for 0x00..0x1F
 constexpr char32_t kDeletePicture = 0x2421;
 constexpr char32_t kSubstitutePicture = 0x2426;
 
-// Code points cross the converters as UTF-32 in little-endian order.
-constexpr const char* kUcs = "UTF-32LE";
+// Code points cross the converters as UCS-4 in little-endian order, which
+// the C library converts without a module of its own to load.
+constexpr const char* kUcs = "UCS-4LE";
 
 void PutUcs(char32_t point, char* out) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((point >> (8 * i)) & 0xFF);
@@ -53,10 +55,14 @@ void ThrowIfForLackOfMemory(int error) {
   if (error == ENOMEM || MemoryShort()) ThrowOutOfMemory();
 }
 
-// The converter from `from` to `to`; kNoConverter when iconv has none.
-iconv_t OpenConverter(const char* to, const char* from) {
+// The converter from `from` to `to`; kNoConverter when iconv has none. With
+// Charset::Opening::kMust any failure is memory running out.
+iconv_t OpenConverter(const char* to, const char* from,
+                      Charset::Opening opening = Charset::Opening::kMayBeUnknown) {
   const iconv_t converter = ::iconv_open(to, from);
-  if (converter == kNoConverter) ThrowIfForLackOfMemory(errno);
+  if (converter != kNoConverter) return converter;
+  if (opening == Charset::Opening::kMust) ThrowOutOfMemory();
+  ThrowIfForLackOfMemory(errno);
   return converter;
 }
 
@@ -90,6 +96,44 @@ Converted Convert(iconv_t converter, const char* in, std::size_t in_size, char* 
   return result;
 }
 
+// `point` in UTF-8 at `out` (room for 4 bytes); the bytes written.
+// Requires: a Unicode scalar value.
+std::size_t PutUtf8(char32_t point, char* out) {
+  const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+  if (point < 0x80) {
+    out[0] = byte(point);
+    return 1;
+  }
+  if (point < 0x800) {
+    out[0] = byte(0xC0 | (point >> 6));
+    out[1] = byte(0x80 | (point & 0x3F));
+    return 2;
+  }
+  if (point < 0x10000) {
+    out[0] = byte(0xE0 | (point >> 12));
+    out[1] = byte(0x80 | ((point >> 6) & 0x3F));
+    out[2] = byte(0x80 | (point & 0x3F));
+    return 3;
+  }
+  out[0] = byte(0xF0 | (point >> 18));
+  out[1] = byte(0x80 | ((point >> 12) & 0x3F));
+  out[2] = byte(0x80 | ((point >> 6) & 0x3F));
+  out[3] = byte(0x80 | (point & 0x3F));
+  return 4;
+}
+
+bool ScalarValue(char32_t point) {
+  return point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
+}
+
+bool HoldsControl(const char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte < 0x20 || byte == 0x7F) return true;
+  }
+  return false;
+}
+
 bool NarrowPoint(char32_t point) {
   return (point >= 0x20 && point < 0x7F) || (point >= 0xFF61 && point <= 0xFF9F) ||
          (point >= kControlPictures && point <= kSubstitutePicture);
@@ -105,12 +149,14 @@ std::string NormalisedCodeset(std::string name) {
 }
 
 // The codeset that the locale names: from the locale when it is installed
-// ("" for the C and POSIX locales, which name plain ASCII), else from its
-// name (language_territory.codeset@modifier); "" when there is none.
-std::string NamedCodeset() {
+// (`installed` then set; "" for the C and POSIX locales, which name plain
+// ASCII), else from its name (language_territory.codeset@modifier); ""
+// when there is none.
+std::string NamedCodeset(bool& installed) {
   std::string codeset;
   if (locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
       locale != static_cast<locale_t>(nullptr)) {
+    installed = true;
     codeset = ::nl_langinfo_l(CODESET, locale);
     ::freelocale(locale);
     if (codeset == "ANSI_X3.4-1968") codeset.clear();
@@ -147,48 +193,80 @@ bool SurelyWide(char32_t point) {
 std::string Charset::LocaleCodeset() {
   // The C and POSIX locales name plain ASCII; their terminals speak UTF-8.
   // So does the terminal of a locale whose codeset is no terminal's (its
-  // ASCII is not single bytes of the same values): the program's control
-  // sequences and every glyph would carry other bytes than meant, control
-  // bytes among them.
-  const std::string codeset = NamedCodeset();
-  if (!codeset.empty() && AsciiCompatible(codeset)) return codeset;
+  // ASCII is not single bytes of the same values, or its other characters
+  // use them): the program's control sequences and every glyph would carry
+  // other bytes than meant, control bytes among them.
+  bool installed = false;
+  const std::string codeset = NamedCodeset(installed);
+  // The codeset of an installed locale is one the system has.
+  if (!codeset.empty() && AsciiCompatible(codeset, installed ? Opening::kMust : Opening::kMayBeUnknown)) {
+    return codeset;
+  }
   return "UTF-8";
 }
 
-bool Charset::AsciiCompatible(const std::string& codeset) {
-  const iconv_t converter = OpenConverter(codeset.c_str(), kUcs);
-  if (converter == kNoConverter) return false;
-  bool compatible = true;
-  for (char32_t point = 0; point < 0x80 && compatible; ++point) {
+Charset::AsciiUse Charset::UseOfAscii(const std::string& codeset, Opening opening) {
+  const iconv_t converter = OpenConverter(codeset.c_str(), kUcs, opening);
+  if (converter == kNoConverter) return AsciiUse::kUnknown;
+  // Each character alone, from the initial state: a codeset that puts a
+  // byte-order mark or a shift sequence first fails here too.
+  const auto alone = [converter](char32_t point, char (&out)[16]) {
     char in[4];
     PutUcs(point, in);
+    return Convert(converter, in, sizeof in, out, sizeof out);
+  };
+  AsciiUse use = AsciiUse::kAsIs;
+  for (char32_t point = 0; point < 0x80 && use == AsciiUse::kAsIs; ++point) {
     char out[16];
-    // Each character alone, from the initial state: a codeset that puts a
-    // byte-order mark or a shift sequence first fails here too.
-    const Converted converted = Convert(converter, in, sizeof in, out, sizeof out);
-    compatible = converted.error == 0 && converted.produced == 1 &&
-                 static_cast<unsigned char>(out[0]) == point;
+    const Converted converted = alone(point, out);
+    if (converted.error != 0 || converted.produced != 1 ||
+        static_cast<unsigned char>(out[0]) != point) {
+      use = AsciiUse::kNotSingleBytes;
+    }
+  }
+  // A few other characters, where the codeset has them: each must begin
+  // with a byte from 0x80 up (the bytes below are ASCII wherever they come)
+  // and hold no control byte (a shift sequence's ESC, say).
+  for (const char32_t point : {U'\u00E9', U'\u3042', U'\u4E00', U'\uFF71', U'\u2426'}) {
+    if (use != AsciiUse::kAsIs) break;
+    char out[16];
+    const Converted converted = alone(point, out);
+    if (converted.error != 0 || converted.produced == 0) continue;
+    if (static_cast<unsigned char>(out[0]) < 0x80 || HoldsControl(out, converted.produced)) {
+      use = AsciiUse::kInOtherCharacters;
+    }
   }
   ::iconv_close(converter);
-  return compatible;
+  return use;
+}
+
+bool Charset::AsciiCompatible(const std::string& codeset, Opening opening) {
+  return UseOfAscii(codeset, opening) == AsciiUse::kAsIs;
 }
 
 bool Charset::Known(const std::string& codeset) {
+  // Once one direction has opened, the other must: the codeset is there.
+  Opening opening = Opening::kMayBeUnknown;
   for (const bool to_codeset : {true, false}) {
-    const iconv_t converter = to_codeset ? OpenConverter(codeset.c_str(), kUcs)
-                                         : OpenConverter(kUcs, codeset.c_str());
+    const iconv_t converter = to_codeset ? OpenConverter(codeset.c_str(), kUcs, opening)
+                                         : OpenConverter(kUcs, codeset.c_str(), opening);
     if (converter == kNoConverter) return false;
     ::iconv_close(converter);
+    opening = Opening::kMust;
   }
   return true;
 }
 
-Charset::Charset(const std::string& codeset) : utf8_(NormalisedCodeset(codeset) == "UTF-8") {
+Charset::Charset(const std::string& codeset, Opening opening)
+    : utf8_(NormalisedCodeset(codeset) == "UTF-8") {
   try {
-    cp932_to_ucs_ = OpenConverter(kUcs, "CP932");
-    ucs_to_cp932_ = OpenConverter("CP932", kUcs);
-    ucs_to_terminal_ = OpenConverter(codeset.c_str(), kUcs);
-    terminal_to_ucs_ = OpenConverter(kUcs, codeset.c_str());
+    // Code page 932 is the program's own; the codeset must open in the
+    // second direction once it has in the first.
+    cp932_to_ucs_ = OpenConverter(kUcs, "CP932", Opening::kMust);
+    ucs_to_cp932_ = OpenConverter("CP932", kUcs, Opening::kMust);
+    ucs_to_terminal_ = OpenConverter(codeset.c_str(), kUcs, opening);
+    terminal_to_ucs_ = OpenConverter(kUcs, codeset.c_str(),
+                                     ucs_to_terminal_ != kNoConverter ? Opening::kMust : opening);
   } catch (...) {
     CloseConverters();
     throw;
@@ -197,6 +275,11 @@ Charset::Charset(const std::string& codeset) : utf8_(NormalisedCodeset(codeset) 
         ucs_to_terminal_ != kNoConverter && terminal_to_ucs_ != kNoConverter;
   for (int byte = 0; byte < 256; ++byte) {
     singles_[static_cast<std::size_t>(byte)] = MakeSingle(static_cast<std::uint8_t>(byte));
+  }
+  ascii_as_is_ = true;
+  for (int byte = 0x20; byte < 0x7F; ++byte) {
+    const std::string& glyph = singles_[static_cast<std::size_t>(byte)].bytes;
+    ascii_as_is_ = ascii_as_is_ && glyph.size() == 1 && glyph[0] == static_cast<char>(byte);
   }
 }
 
@@ -285,6 +368,109 @@ Glyph Charset::Double(std::uint8_t lead, std::uint8_t trail) const {
     glyph.split = true;
   }
   return glyph;
+}
+
+std::size_t Charset::PutOthers(std::string_view text, std::size_t at,
+                               const PieceSink& sink) const {
+  const auto byte = static_cast<std::uint8_t>(text[at]);
+  if (!IsLeadByte(byte) || at + 1 == text.size()) {
+    sink.put(sink.target, Single(byte).bytes);
+    return at + 1;
+  }
+  std::size_t end = at;
+  while (end + 1 < text.size() && IsLeadByte(text[end])) end += 2;
+  char piece[kPieceCapacity];
+  for (std::string_view run = text.substr(at, end - at); !run.empty();) {
+    const ConvertedRun converted = ConvertDoubles(run, piece);
+    sink.put(sink.target, std::string_view(piece, converted.produced));
+    run.remove_prefix(converted.consumed);
+  }
+  return end;
+}
+
+bool Charset::AppendDouble(std::uint8_t lead, std::uint8_t trail, char* out,
+                           std::size_t& produced, std::size_t capacity) const {
+  const Glyph glyph = Double(lead, trail);
+  if (glyph.bytes.size() > capacity - produced) return false;
+  std::copy(glyph.bytes.begin(), glyph.bytes.end(), out + produced);
+  produced += glyph.bytes.size();
+  return true;
+}
+
+Charset::ConvertedRun Charset::ConvertDoubles(std::string_view run, char* out) const {
+  if (ok_) {
+    const std::size_t pairs = std::min(run.size() / 2, kMostPairs);
+    char ucs[4 * kMostPairs];
+    const Converted decoded = Convert(cp932_to_ucs_, run.data(), 2 * pairs, ucs, sizeof ucs);
+    // Every pair taken is one character (a code without one stops the
+    // conversion there).
+    const std::size_t points = decoded.produced / 4;
+    if (points > 0 && decoded.consumed == 2 * points) {
+      char32_t code_points[kMostPairs];
+      for (std::size_t k = 0; k < points; ++k) code_points[k] = GetUcs(ucs + 4 * k);
+      const EncodedPoints encoded =
+          EncodeDoubles(code_points, points, run.data(), out, kPieceCapacity);
+      if (encoded.points > 0) return {2 * encoded.points, encoded.produced};
+    }
+  }
+  // A code without a character, or no converters: the first pair alone.
+  std::size_t produced = 0;
+  AppendDouble(static_cast<std::uint8_t>(run[0]), static_cast<std::uint8_t>(run[1]), out,
+               produced, kPieceCapacity);
+  return {2, produced};
+}
+
+Charset::EncodedPoints Charset::EncodeDoubles(const char32_t* points, std::size_t count,
+                                              const char* pairs, char* out,
+                                              std::size_t capacity) const {
+  const auto pair = [pairs](std::size_t k, int half) {
+    return static_cast<std::uint8_t>(pairs[2 * k + static_cast<std::size_t>(half)]);
+  };
+  std::size_t produced = 0;
+  std::size_t k = 0;
+  while (k < count) {
+    // What the glyph rules treat apart (a code point below U+00A0 is no
+    // character of a double-byte code) goes as Double has it.
+    if (points[k] < 0xA0 || !ScalarValue(points[k])) {
+      if (!AppendDouble(pair(k, 0), pair(k, 1), out, produced, capacity)) break;
+      ++k;
+      continue;
+    }
+    if (utf8_) {
+      // UTF-8 needs no converter: bytes from 0x80 up, a glyph each.
+      if (capacity - produced < 4) break;
+      produced += PutUtf8(points[k], out + produced);
+      ++k;
+      continue;
+    }
+    // The points up to the next that goes apart, in one conversion.
+    std::size_t end = k;
+    char in[4 * kMostPairs];
+    while (end < count && end - k < sizeof in / 4 && points[end] >= 0xA0 && ScalarValue(points[end])) {
+      PutUcs(points[end], in + 4 * (end - k));
+      ++end;
+    }
+    const Converted converted =
+        Convert(ucs_to_terminal_, in, 4 * (end - k), out + produced, capacity - produced);
+    const std::size_t done = converted.consumed / 4;
+    if (HoldsControl(out + produced, converted.produced)) {
+      // A byte the terminal would obey: each point on its own, so that
+      // only the one that holds it goes without its glyph.
+      for (std::size_t j = k; j < k + done; ++j) {
+        if (!AppendDouble(pair(j, 0), pair(j, 1), out, produced, capacity)) return {j, produced};
+      }
+    } else {
+      produced += converted.produced;
+    }
+    k += done;
+    // A character the set lacks (or no room left): it goes alone, from the
+    // initial state (each conversion begins there), as Double has it.
+    if (converted.error != 0 && k < end) {
+      if (!AppendDouble(pair(k, 0), pair(k, 1), out, produced, capacity)) break;
+      ++k;
+    }
+  }
+  return {k, produced};
 }
 
 TypedCharacter Charset::Decode(std::string_view bytes) const {

@@ -31,9 +31,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "terminal/glyphs.h"
 #include "runtime/text.h"
@@ -43,36 +45,95 @@ namespace classno {
 class Charset final : public Glyphs {
  public:
   // The codeset of the locale given by the environment (without changing the
-  // program's own locale), when it is ASCII-compatible; UTF-8 in the C and
-  // POSIX locales, for a codeset that is not ASCII-compatible (UTF-16,
-  // UTF-32, UTF-7, EBCDIC, ...), or when the locale is not installed and
-  // its name gives no usable codeset. Throws std::bad_alloc when memory
-  // runs out on the way.
+  // program's own locale), when it is ASCII-compatible (AsciiCompatible);
+  // UTF-8 in the C and POSIX locales, for a codeset that is not (UTF-16,
+  // UTF-32, UTF-7, EBCDIC, ISO-2022-JP, ...), or when the locale is not
+  // installed and its name gives no usable codeset. Throws std::bad_alloc
+  // when memory runs out on the way.
   static std::string LocaleCodeset();
 
-  // Whether `codeset` (an iconv name) writes every ASCII character, the
-  // control characters included, as the one byte of the same value (so the
-  // terminal reads the program's control sequences as they are meant, and
-  // ASCII text as ASCII). False for a name iconv does not know. Throws
-  // std::bad_alloc when the converter cannot be opened for lack of memory.
-  static bool AsciiCompatible(const std::string& codeset);
+  // What a converter that does not open means. iconv reports a module that
+  // it could not load for lack of memory as it reports a name it does not
+  // know, and memory may be there again right after; so a converter for a
+  // codeset that opened before, or that the system must have (code page
+  // 932, an installed locale's), that does not open is memory running out
+  // (kMust). Any other may be a codeset the system does not have.
+  enum class Opening : std::uint8_t { kMayBeUnknown, kMust };
+
+  // How `codeset` (an iconv name) writes ASCII.
+  enum class AsciiUse : std::uint8_t {
+    // Every ASCII character, the control characters included, as the one
+    // byte of the same value, and every other character beginning with a
+    // byte from 0x80 up and without a control byte: the terminal reads the
+    // program's control sequences as they are meant, ASCII text as ASCII,
+    // and a byte below 0x80 that is read is always ASCII.
+    kAsIs,
+    kUnknown,            // iconv does not know the name
+    kNotSingleBytes,     // ASCII is not the single bytes of the same values
+    kInOtherCharacters,  // other characters use them (shift sequences)
+  };
+  // Throws std::bad_alloc when the converter cannot be opened for lack of
+  // memory (see Opening).
+  static AsciiUse UseOfAscii(const std::string& codeset,
+                             Opening opening = Opening::kMayBeUnknown);
+  // UseOfAscii(codeset) is kAsIs.
+  static bool AsciiCompatible(const std::string& codeset,
+                              Opening opening = Opening::kMayBeUnknown);
   // Whether iconv knows `codeset` in both directions. Throws std::bad_alloc
-  // as AsciiCompatible does.
+  // as UseOfAscii does.
   static bool Known(const std::string& codeset);
 
   // Converts between code page 932 and `codeset` (an iconv name). Without
-  // the converters (Ok() false: the system has none for these character
-  // sets) only ASCII is shown and typed. Throws std::bad_alloc when a
-  // converter cannot be opened for lack of memory.
-  explicit Charset(const std::string& codeset);
+  // the converters (Ok() false: the system has none for the codeset) only
+  // ASCII is shown and typed. Throws std::bad_alloc when a converter cannot
+  // be opened for lack of memory (see Opening).
+  explicit Charset(const std::string& codeset, Opening opening = Opening::kMayBeUnknown);
   ~Charset();
   Charset(const Charset&) = delete;
   Charset& operator=(const Charset&) = delete;
 
   bool Ok() const { return ok_; }
-  bool IsUtf8() const { return utf8_; }
 
   Glyph Double(std::uint8_t lead, std::uint8_t trail) const override;
+
+  // Which bytes are their own glyphs: printable ASCII where the character
+  // set keeps it as it is, and the bytes below 0x20 whose bit is set in
+  // `acting` (bit b for the byte b), which pass as themselves, so that they
+  // keep their effect.
+  using BytesAsIs = std::array<bool, 256>;
+  BytesAsIs AsIs(std::uint32_t acting) const {
+    BytesAsIs as_is{};
+    for (int byte = 0x20; byte < 0x7F; ++byte) as_is[static_cast<std::size_t>(byte)] = ascii_as_is_;
+    for (int byte = 0; byte < 0x20; ++byte) {
+      as_is[static_cast<std::size_t>(byte)] = ((acting >> byte) & 1) != 0;
+    }
+    return as_is;
+  }
+
+  // Shift-JIS `text` in the terminal's character set: the bytes of the
+  // glyphs ForEachGlyph gives, one after another, but with the bytes of
+  // `as_is` (from AsIs) as themselves. `put` receives pieces of whole glyphs
+  // (a std::string_view each): a run of bytes as they are in one piece (a
+  // whole text of ASCII in one), and a run of double-byte characters
+  // converted at once, in one call of iconv where the character set
+  // allows. Needs no memory.
+  template <typename Put>
+  void ForEachPiece(std::string_view text, const BytesAsIs& as_is, Put&& put) const {
+    using Target = std::remove_reference_t<Put>;
+    const PieceSink sink{
+        [](void* target, std::string_view piece) { (*static_cast<Target*>(target))(piece); },
+        const_cast<void*>(static_cast<const void*>(std::addressof(put)))};
+    for (std::size_t i = 0; i < text.size();) {
+      const std::size_t end = AsIsEnd(text, i, as_is);
+      if (end > i) {
+        put(text.substr(i, end - i));
+        i = end;
+      } else {
+        i = PutOthers(text, i, sink);
+      }
+    }
+  }
+
   TypedCharacter Decode(std::string_view bytes) const override;
 
   // The Unicode code point of a code page 932 character (1 or 2 bytes), if
@@ -80,6 +141,50 @@ class Charset final : public Glyphs {
   std::optional<char32_t> ToCodePoint(const std::uint8_t* bytes, std::size_t length) const;
 
  private:
+  // Where the pieces of ForEachPiece go, without a template.
+  struct PieceSink {
+    void (*put)(void* target, std::string_view piece);
+    void* target;
+  };
+  // The end of the bytes of `as_is` from `at` on.
+  static std::size_t AsIsEnd(std::string_view text, std::size_t at, const BytesAsIs& as_is) {
+    std::size_t end = at;
+    while (end < text.size() && as_is[static_cast<std::uint8_t>(text[end])]) ++end;
+    return end;
+  }
+  // Gives `sink` the glyphs of what begins at text[at], a byte that is not
+  // its own glyph: a run of double-byte characters (lead bytes with the
+  // byte after each, up to the first lead byte without one), or one
+  // single-byte glyph. The end of what it took.
+  std::size_t PutOthers(std::string_view text, std::size_t at, const PieceSink& sink) const;
+
+  // The room for the glyphs of one converted run: each glyph takes at most
+  // 32 bytes (two single-byte glyphs of a code without a character), so it
+  // holds those of kMostPairs double-byte codes.
+  static constexpr std::size_t kPieceCapacity = 512;
+  static constexpr std::size_t kMostPairs = kPieceCapacity / 32;
+  struct ConvertedRun {
+    std::size_t consumed;  // bytes of the run
+    std::size_t produced;  // bytes of glyphs
+  };
+
+  // The glyphs of the double-byte characters that begin `run` (pairs of a
+  // lead byte and the byte after it) in out[0..kPieceCapacity): as many as
+  // one conversion takes, at least one. Requires: run.size() >= 2.
+  ConvertedRun ConvertDoubles(std::string_view run, char* out) const;
+  // The glyphs of code points of double-byte characters (their codes in
+  // `pairs`, two bytes each) in out[0..capacity), in one conversion where
+  // it goes through: how many points, and their bytes.
+  struct EncodedPoints {
+    std::size_t points;
+    std::size_t produced;
+  };
+  EncodedPoints EncodeDoubles(const char32_t* points, std::size_t count, const char* pairs,
+                              char* out, std::size_t capacity) const;
+  // Appends the glyph of one double-byte code at out[produced], when it fits.
+  bool AppendDouble(std::uint8_t lead, std::uint8_t trail, char* out, std::size_t& produced,
+                    std::size_t capacity) const;
+
   // `point` in the terminal's character set, if it has the character.
   std::optional<std::string> Encode(char32_t point) const;
   Glyph MakeSingle(std::uint8_t byte) const;
@@ -87,6 +192,7 @@ class Charset final : public Glyphs {
 
   bool ok_ = false;
   bool utf8_ = false;
+  bool ascii_as_is_ = false;  // every printable ASCII byte is its own glyph
   iconv_t cp932_to_ucs_ = reinterpret_cast<iconv_t>(-1);
   iconv_t ucs_to_cp932_ = reinterpret_cast<iconv_t>(-1);
   iconv_t ucs_to_terminal_ = reinterpret_cast<iconv_t>(-1);

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 
-#include "runtime/fixed_bytes.h"
 #include "runtime/text.h"
 
 namespace classno {
@@ -36,27 +36,36 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 
 // --- ConvertingOutput -------------------------------------------------------------
 
+ConvertingOutput::ConvertingOutput(ByteOutput& target, const Charset& charset)
+    // The program's own controls act: CR and LF (its line ends) and BEL.
+    : target_(target),
+      charset_(charset),
+      as_is_(charset.AsIs(1u << kCarriageReturn | 1u << kLineFeed | 1u << kBell)) {}
+
 void ConvertingOutput::Write(std::string_view bytes) {
-  // Gathered here, so that the target gets few large writes.
-  FixedBytes<1024> shown;
-  const auto put = [&](std::string_view glyph) {
-    if (shown.Size() + glyph.size() > shown.kCapacity) {
-      target_.Write(shown);
-      shown.Clear();
-    }
-    shown.Append(glyph);
-  };
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto byte = static_cast<std::uint8_t>(bytes[i]);
-    if (byte == kCarriageReturn || byte == kLineFeed || byte == kBell) {
-      put(bytes.substr(i, 1));
-    } else if (IsLeadByte(byte) && i + 1 < bytes.size()) {
-      put(charset_.Double(byte, static_cast<std::uint8_t>(bytes[++i])).bytes);
-    } else {
-      put(charset_.Single(byte).bytes);
+  std::size_t as_is = 0;
+  while (as_is < bytes.size() && as_is_[static_cast<std::uint8_t>(bytes[as_is])]) ++as_is;
+  if (as_is == bytes.size()) {
+    target_.Write(bytes);
+    return;
+  }
+  for (const Kept& kept : kept_) {
+    if (kept.text.View() == bytes) {
+      target_.Write(kept.glyphs);
+      return;
     }
   }
-  if (shown.Size() > 0) target_.Write(shown);
+  if (bytes.size() > kKeptTextBytes) {
+    charset_.ForEachPiece(bytes, as_is_, [this](std::string_view piece) { target_.Write(piece); });
+    return;
+  }
+  Kept& kept = kept_[next_kept_];
+  next_kept_ = (next_kept_ + 1) % kept_.size();
+  kept.glyphs.Clear();
+  charset_.ForEachPiece(bytes, as_is_, [&kept](std::string_view piece) { kept.glyphs.Append(piece); });
+  kept.text.Clear();
+  kept.text.Append(bytes);
+  target_.Write(kept.glyphs);
 }
 
 // --- ConvertingInput --------------------------------------------------------------
@@ -129,34 +138,72 @@ std::string StreamCodeset(std::string_view name) {
   return std::string(name);
 }
 
-StreamConverters OpenStreamConverters(std::string_view encoding) {
-  StreamConverters converters;
-  const std::string codeset = StreamCodeset(encoding);
-  if (!codeset.empty()) {
-    if (!Charset::Known(codeset)) {
-      converters.fault = StreamConverters::Fault::kUnknown;
-      return converters;
-    }
-    if (!Charset::AsciiCompatible(codeset)) {
-      converters.fault = StreamConverters::Fault::kNotAsciiCompatible;
-      return converters;
-    }
-    converters.streams = std::make_shared<const Charset>(codeset);
+const Charset* StreamConverters::OpenIn(std::optional<Charset>& storage,
+                                        const std::string& codeset) {
+  storage.reset();
+  // Known to the system: it opened in the test of its ASCII (UseOfAscii,
+  // or LocaleCodeset's), or it is UTF-8, which the C library has built in.
+  storage.emplace(codeset, Charset::Opening::kMust);
+  return &*storage;
+}
+
+void StreamConverters::Open(std::string_view encoding) {
+  fault = Fault::kNone;
+  streams_codeset_ = StreamCodeset(encoding);
+  OpenStreams();
+  if (fault != Fault::kNone) return;
+  const bool on_a_terminal = ::isatty(STDIN_FILENO) == 1 || ::isatty(STDOUT_FILENO) == 1 ||
+                             ::isatty(STDERR_FILENO) == 1;
+  if (on_a_terminal) {
+    terminal_codeset_ = Charset::LocaleCodeset();
+    OpenTerminal();
   }
-  const bool terminal = ::isatty(STDIN_FILENO) == 1 || ::isatty(STDOUT_FILENO) == 1 ||
-                        ::isatty(STDERR_FILENO) == 1;
-  if (terminal) {
-    const std::string terminal_codeset = Charset::LocaleCodeset();
-    converters.terminal = converters.streams && terminal_codeset == codeset
-                              ? converters.streams
-                              : std::make_shared<const Charset>(terminal_codeset);
+}
+
+void StreamConverters::OpenStreams() {
+  if (streams_codeset_.empty() || streams != nullptr) return;
+  if (!Charset::Known(streams_codeset_)) {
+    fault = Fault::kUnknown;
+    return;
   }
-  return converters;
+  switch (Charset::UseOfAscii(streams_codeset_, Charset::Opening::kMust)) {
+    case Charset::AsciiUse::kAsIs:
+      streams = OpenIn(streams_storage_, streams_codeset_);
+      return;
+    case Charset::AsciiUse::kInOtherCharacters:
+      fault = Fault::kAsciiInOthers;
+      return;
+    case Charset::AsciiUse::kUnknown:
+    case Charset::AsciiUse::kNotSingleBytes:
+      fault = Fault::kNotAsciiCompatible;
+      return;
+  }
+}
+
+void StreamConverters::OpenTerminal() {
+  if (terminal_codeset_.empty() || terminal != nullptr) return;
+  terminal = terminal_codeset_ == streams_codeset_ ? streams
+                                                   : OpenIn(terminal_storage_, terminal_codeset_);
+}
+
+void StreamConverters::OpenAgain() {
+  try {
+    OpenStreams();
+    if (fault == Fault::kNone) OpenTerminal();
+  } catch (const std::bad_alloc&) {
+    // Still short of memory: the report goes without.
+  }
 }
 
 UsageError EncodingUsageError(std::string_view encoding, StreamConverters::Fault fault) {
-  if (fault == StreamConverters::Fault::kNotAsciiCompatible) {
-    return {"encoding ", encoding, " does not keep ASCII as single bytes"};
+  switch (fault) {
+    case StreamConverters::Fault::kNotAsciiCompatible:
+      return {"encoding ", encoding, " does not keep ASCII as single bytes"};
+    case StreamConverters::Fault::kAsciiInOthers:
+      return {"encoding ", encoding, " writes other characters with ASCII bytes"};
+    case StreamConverters::Fault::kNone:
+    case StreamConverters::Fault::kUnknown:
+      break;
   }
   return {"unknown encoding ", encoding, ""};
 }

@@ -19,8 +19,9 @@
 // terminal would.
 //
 // Use, as the start-up does for --encoding:
-//   StreamConverters converters = OpenStreamConverters(name);  // first of all
-//   RedirectedStreams streams(converters.streams.get(), interruption);
+//   StreamConverters converters;
+//   converters.Open(name);  // first of all
+//   RedirectedStreams streams(converters.streams, interruption);
 //   RedirectedKeySource keys(streams.Input());
 //   Console console(ConsoleDevices{&streams.Output(), &keys, ...});
 // A null Charset gives the plain descriptor streams. For texts in the
@@ -33,7 +34,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,17 +42,21 @@
 #include "posix/charset.h"
 #include "posix/command_line.h"
 #include "posix/fd_streams.h"
+#include "runtime/fixed_bytes.h"
 
 namespace classno {
 
-// Shift-JIS written to `target` in the codeset of `charset`. Holds nothing
-// back and needs no memory: each Write goes to `target` at once, so a
-// report of memory that ran out still passes.
+// Shift-JIS written to `target` in the codeset of `charset`, each text in
+// one Write of `target`: a text of ASCII as it is, any other converted as a
+// whole (a run of double-byte characters in one conversion). The texts that
+// needed converting lately are kept with their glyphs, as the program writes
+// the same texts again and again. Holds nothing back and needs no memory:
+// each Write goes to `target` at once, so a report of memory that ran out
+// still passes.
 class ConvertingOutput : public ByteOutput {
  public:
   // `target` and `charset` must outlive this stream.
-  ConvertingOutput(ByteOutput& target, const Charset& charset)
-      : target_(target), charset_(charset) {}
+  ConvertingOutput(ByteOutput& target, const Charset& charset);
   // `bytes` are whole characters: a lead byte and the byte after it in the
   // same call are one double-byte character; a lead byte that ends the
   // call stands alone, as the last byte of a text does.
@@ -60,8 +64,20 @@ class ConvertingOutput : public ByteOutput {
   void Flush() override { target_.Flush(); }
 
  private:
+  // A text of at most this many bytes is kept with its glyphs, which take
+  // at most 16 bytes a byte.
+  static constexpr std::size_t kKeptTextBytes = 96;
+  static constexpr std::size_t kKeptGlyphBytes = 16 * kKeptTextBytes;
+  struct Kept {
+    FixedBytes<kKeptTextBytes> text;  // empty: none
+    FixedBytes<kKeptGlyphBytes> glyphs;
+  };
+
   ByteOutput& target_;
   const Charset& charset_;
+  Charset::BytesAsIs as_is_;  // printable ASCII and the program's own controls
+  std::array<Kept, 4> kept_{};
+  std::size_t next_kept_ = 0;  // the one kept longest
 };
 
 // Bytes of `source` in the codeset of `charset`, read as Shift-JIS.
@@ -128,25 +144,53 @@ std::string StreamCodeset(std::string_view name);
 bool KeepsShiftJis(std::string_view name);
 
 // The converters of a run, opened at its start before anything else can
-// fail, so that a report of memory running out can still be converted.
-struct StreamConverters {
+// fail, so that a report of memory running out can still be converted. They
+// live inside this object: opening them needs no memory of the language's
+// own (only the C library's, for iconv).
+class StreamConverters {
+ public:
   enum class Fault : std::uint8_t {
     kNone,
     kUnknown,             // iconv does not know the codeset
     kNotAsciiCompatible,  // its ASCII is not single bytes of the same values
+    kAsciiInOthers,       // other characters use ASCII bytes (shift sequences)
   };
+
+  // None open: the streams carry Shift-JIS, and no terminal is served.
+  StreamConverters() = default;
+  StreamConverters(const StreamConverters&) = delete;
+  StreamConverters& operator=(const StreamConverters&) = delete;
+
+  // Opens the converters for the NAME of --encoding: the streams' and, when
+  // a standard stream is a terminal, the terminal's. A name that cannot be
+  // used leaves them null and says why (fault). Throws std::bad_alloc when
+  // memory runs out (a converter that cannot be opened for lack of it
+  // included); what opened before stays, and OpenAgain tries the rest.
+  void Open(std::string_view encoding);
+  // For a report of memory that ran out while Open ran: tries once more
+  // each converter that Open was to open and did not, now that memory may
+  // be there again. Never throws; needs no memory of the language's.
+  void OpenAgain();
+
   Fault fault = Fault::kNone;
   // The redirected streams' converter; null: they carry Shift-JIS.
-  std::shared_ptr<const Charset> streams;
+  const Charset* streams = nullptr;
   // The terminal's character set (the locale's) for a report written to a
   // terminal; null when no standard stream is a terminal.
-  std::shared_ptr<const Charset> terminal;
-};
+  const Charset* terminal = nullptr;
 
-// Opens the converters for the NAME of --encoding. A name that cannot be
-// used leaves them null and says why. Throws std::bad_alloc when memory
-// runs out (a converter that cannot be opened for lack of it included).
-StreamConverters OpenStreamConverters(std::string_view encoding);
+ private:
+  // Opens the Charset of `codeset` in `storage` and returns it.
+  static const Charset* OpenIn(std::optional<Charset>& storage, const std::string& codeset);
+  // Open the one of its name unless it is open (or none is named).
+  void OpenStreams();
+  void OpenTerminal();
+
+  std::string streams_codeset_;   // "" for Shift-JIS
+  std::string terminal_codeset_;  // "" for none (no terminal, or not known yet)
+  std::optional<Charset> streams_storage_;
+  std::optional<Charset> terminal_storage_;
+};
 
 // The usage error for the name `encoding` that could not be used as
 // `fault` says (not kNone).

@@ -1,10 +1,17 @@
-// The program's command line: its options, and the one-line usage error
-// for an argument that is wrong.
+// The program's command line: its options, its operands, and the one-line
+// messages on standard error that name an argument.
 //
-//   --help             the help text
+//   -h, --help         the help text
 //   --version          the version line
 //   --encoding=NAME    the codeset of redirected standard input and output
 //   --encoding NAME    (see StreamCodeset: CP932, locale, or an iconv name)
+//   OPERAND...         numbers, ranges A..B or "-", answered without the
+//                      dialogue (a program of their own, see operands.h)
+//
+// The options are read by getopt_long, with its rules: options and operands
+// may come in any order, "--" ends the options (every argument after it is
+// an operand, "-5" too), a long option may be shortened to any prefix that
+// names it alone (--enc=UTF-8), and "-" alone is an operand.
 //
 // Parsing and reporting allocate nothing: they work on the argument
 // strings themselves, so they need no memory at any limit at which the
@@ -12,7 +19,9 @@
 #ifndef CLASSNO_POSIX_COMMAND_LINE_H_
 #define CLASSNO_POSIX_COMMAND_LINE_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace classno {
@@ -26,16 +35,33 @@ struct UsageError {
 
 struct CommandLine {
   enum class Action : std::uint8_t { kRun, kHelp, kVersion, kUsageError };
-  // kUsageError for the first wrong argument; else kHelp when --help was
+  // kUsageError for the first wrong option; else kHelp when --help was
   // given, kVersion when --version was, kRun otherwise.
   Action action = Action::kRun;
   // The NAME of the last --encoding.
   std::string_view encoding = "CP932";
+  // The operands, in the order given; none: the dialogue.
+  std::span<char* const> operands;
   UsageError error;  // for kUsageError
 };
 
-// Requires: argv[0..argc) are strings that outlive the result.
-CommandLine ParseCommandLine(int argc, const char* const* argv);
+// Requires: argv[0..argc) are strings that outlive the result, argv[argc]
+// is null. The operands are moved behind the options within argv itself,
+// as getopt_long does (argv[0] stays first). Reads the options from the
+// start whenever it is called.
+CommandLine ParseCommandLine(int argc, char** argv);
+
+// Writes `text` (the help or the version) to standard output; 0 once it is
+// all written, else 1 after the English line of runtime/diagnostics.h on
+// standard error, as a program that cannot write what it was asked for
+// ends. A reader that closes the pipe early ends the process by SIGPIPE.
+int WriteInformation(std::string_view text);
+
+// Writes one line to standard error: "classno: ", `before`, `argument`
+// quoted (QuoteArgument), `after` and a line end; needs no memory. A write
+// that fails is not retried: there is nowhere else to say it.
+void WriteArgumentLine(std::string_view before, std::string_view argument,
+                       std::string_view after);
 
 // Writes the usage error to standard error as one line:
 // "classno: <before>'<argument>'<after>; try 'classno --help'".

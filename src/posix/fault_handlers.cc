@@ -16,8 +16,10 @@
 namespace classno {
 namespace {
 
-constexpr std::array<int, 7> kCrashSignals = {SIGSEGV, SIGABRT, SIGFPE, SIGBUS,
-                                              SIGILL,  SIGTRAP, SIGSYS};
+// The crashes, and SIGPIPE: a write into a pipe whose reader has gone ends
+// the process the same way, quietly, whatever disposition it inherited.
+constexpr std::array<int, 8> kCrashSignals = {SIGSEGV, SIGABRT, SIGFPE,  SIGBUS,
+                                              SIGILL,  SIGTRAP, SIGSYS, SIGPIPE};
 
 // The terminal a crash gives back. Written only on the main flow, with
 // `armed` cleared while the rest changes; read only by the handler.
@@ -32,7 +34,7 @@ CrashRestore crash_restore;
 
 struct Installed {
   bool active = false;
-  struct sigaction pipe {};
+  bool pipe_blocked = false;  // SIGPIPE was held back when they were installed
   std::array<struct sigaction, kCrashSignals.size()> crash{};
   stack_t stack{};
 };
@@ -108,10 +110,13 @@ void InstallFaultHandlers() {
   if (installed.active) return;
   installed.active = true;
 
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, &installed.pipe);
+  // A SIGPIPE held back would leave the write to fail with EPIPE instead.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigset_t previous;
+  ::sigprocmask(SIG_UNBLOCK, &pipe, &previous);
+  installed.pipe_blocked = sigismember(&previous, SIGPIPE) == 1;
 
   stack_t stack{};
   stack.ss_sp = crash_stack;
@@ -133,7 +138,12 @@ void RemoveFaultHandlers() {
   for (std::size_t i = 0; i < kCrashSignals.size(); ++i) {
     ::sigaction(kCrashSignals[i], &installed.crash[i], nullptr);
   }
-  ::sigaction(SIGPIPE, &installed.pipe, nullptr);
+  if (installed.pipe_blocked) {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    ::sigprocmask(SIG_BLOCK, &pipe, nullptr);
+  }
   // The alternate stack found at start-up (usually none) comes back.
   installed.stack.ss_flags &= SS_DISABLE;
   ::sigaltstack(&installed.stack, nullptr);

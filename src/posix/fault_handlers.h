@@ -1,8 +1,11 @@
-// The process's answers to the faults that arrive as signals: a write into a
-// closed pipe fails with EPIPE instead of killing the process (the failed
-// write is then a run-time error with its report), and a crash (SIGSEGV,
-// SIGABRT, SIGFPE, SIGBUS, SIGILL, SIGTRAP, SIGSYS) gives the terminal its modes back before the
-// signal takes the process down as it would have without the handler.
+// The process's answers to the faults that arrive as signals: a crash
+// (SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL, SIGTRAP, SIGSYS) and a write
+// into a pipe whose reader has gone (SIGPIPE) give the terminal its modes
+// back before the signal takes the process down as it would have without
+// the handler. A closed pipe thus ends the program as it ends cat in a
+// pipeline, quietly and by SIGPIPE (status 141 in the shell), even when it
+// was started with SIGPIPE ignored or held back: its write never fails with
+// EPIPE, so it is never reported as a failed write.
 //
 // The crash handler runs on its own stack (so a stack overflow reaches it
 // too) and does only async-signal-safe work: a write(2) of bytes prepared

@@ -1,11 +1,12 @@
 #include "posix/fd_streams.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <utility>
 
 #include "runtime/errors.h"
 
@@ -23,11 +24,23 @@ void Await(int fd, short events, const Interruption& interruption) {
 
 }  // namespace
 
+bool MayWaitForLong(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return true;
+  return !S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode);
+}
+
+FdInput::FdInput(int fd, std::function<void()> before_read, Interruption interruption)
+    : fd_(fd),
+      before_read_(std::move(before_read)),
+      interruption_(std::move(interruption)),
+      may_wait_(MayWaitForLong(fd)) {}
+
 std::size_t FdInput::Read(std::uint8_t* buffer, std::size_t size) {
   for (;;) {
-    if (before_read_) before_read_();
+    if (before_read_ && may_wait_) before_read_();
     if (interruption_.check) interruption_.check();
-    if (interruption_.wake_fd >= 0) {
+    if (may_wait_ && interruption_.wake_fd >= 0) {
       // Wait for the input or a signal, so that a signal recorded just
       // before the wait is not slept through.
       pollfd fds[2] = {{fd_, POLLIN, 0}, {interruption_.wake_fd, POLLIN, 0}};
@@ -48,7 +61,9 @@ std::size_t FdInput::Read(std::uint8_t* buffer, std::size_t size) {
 }
 
 FdOutput::FdOutput(int fd, Interruption interruption)
-    : fd_(fd), interruption_(std::move(interruption)) {
+    : fd_(fd),
+      interruption_(std::move(interruption)),
+      may_wait_(MayWaitForLong(fd)) {
   buffer_.reserve(kBufferSize);
 }
 
@@ -70,23 +85,24 @@ void FdOutput::Flush() {
   }
   std::size_t written = 0;
   while (written < buffer_.size()) {
-    std::size_t chunk = buffer_.size() - written;
     if (interruption_.wake_fd >= 0) {
       // The check may end the program: the bytes written so far leave the
       // buffer first, so that what stays queued is exactly what was not
-      // written.
+      // written. With no signal recorded it costs no system call.
       buffer_.erase(0, written);
       written = 0;
-      chunk = buffer_.size();
       if (interruption_.check) interruption_.check();
-      // A signal's handler may let a blocked write(2) go on (SA_RESTART):
-      // wait in poll(2), which a signal always ends, and write no more than
-      // a descriptor reported writable takes without blocking.
+    }
+    if (may_wait_ && interruption_.wake_fd >= 0) {
+      // A signal's handler lets a write(2) that waits before its first byte
+      // start again (SA_RESTART), so it would sleep through the signal:
+      // wait in poll(2), which a signal always ends. Once the descriptor
+      // takes bytes, the write takes some at once, and a signal that comes
+      // while it waits for room for the rest ends it with the count written.
       pollfd fds[2] = {{fd_, POLLOUT, 0}, {interruption_.wake_fd, POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0 || fds[1].revents != 0 || fds[0].revents == 0) continue;
-      chunk = std::min<std::size_t>(chunk, PIPE_BUF);
     }
-    const ssize_t count = ::write(fd_, buffer_.data() + written, chunk);
+    const ssize_t count = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
     if (count > 0) {
       written += static_cast<std::size_t>(count);
     } else if (count < 0 && errno == EINTR) {

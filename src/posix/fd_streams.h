@@ -2,9 +2,11 @@
 //
 // Both wait with poll(2) on their descriptor and on a wake-up descriptor
 // that becomes readable when a signal was recorded; the check that runs then
-// (and before every read and write) acts on the signal and may end the
-// program by throwing. A descriptor left non-blocking by whoever shares it
-// is waited on instead of being spun on.
+// (and before every read and every block written) acts on the signal and
+// may end the program by throwing. A regular file or a block device is not
+// waited on (poll(2) finds them always ready), so a block goes to them in
+// one write(2). A descriptor left non-blocking by whoever shares it is
+// waited on instead of being spun on.
 #ifndef CLASSNO_POSIX_FD_STREAMS_H_
 #define CLASSNO_POSIX_FD_STREAMS_H_
 
@@ -24,17 +26,18 @@ struct Interruption {
 
 // Reads a file descriptor; `before_read` runs before every read(2) that may
 // block (the console flushes its output there, so a prompt is out before
-// the program waits for its answer). A failing read is error 57.
+// the program waits for its answer): not before a read of a regular file
+// or a block device, which waits for nobody. A failing read is error 57.
 class FdInput : public ByteInput {
  public:
-  FdInput(int fd, std::function<void()> before_read, Interruption interruption = {})
-      : fd_(fd), before_read_(std::move(before_read)), interruption_(std::move(interruption)) {}
+  FdInput(int fd, std::function<void()> before_read, Interruption interruption = {});
   std::size_t Read(std::uint8_t* buffer, std::size_t size) override;
 
  private:
   int fd_;
   std::function<void()> before_read_;
   Interruption interruption_;
+  bool may_wait_;  // MayWaitForLong(fd)
 };
 
 // Writes to a file descriptor through a buffer. Flush writes every byte,
@@ -62,9 +65,14 @@ class FdOutput : public ByteOutput {
 
   int fd_;
   Interruption interruption_;
+  bool may_wait_;  // MayWaitForLong(fd)
   std::string buffer_;
   std::uint16_t failure_ = 0;
 };
+
+// Whether a read or write on `fd` may wait for long (for another process, a
+// device or the user): anything but a regular file or a block device.
+bool MayWaitForLong(int fd);
 
 // The run-time error for a failed write with errno `error`.
 std::uint16_t WriteErrorCode(int error);

@@ -66,7 +66,10 @@ bool SignalMonitor::Watch(int signal) {
 }
 
 std::optional<int> SignalMonitor::Next() {
-  if (!Ok()) return std::nullopt;
+  // Nothing recorded: the pipe is empty too (a byte is written only with a
+  // signal recorded, and only while one is), and nothing needs a system
+  // call, so the check can run before every block a stream writes.
+  if (!Ok() || !AnyRecorded()) return std::nullopt;
   std::uint8_t drain[64];
   while (::read(read_fd_, drain, sizeof drain) > 0) {
   }
@@ -107,6 +110,13 @@ void SignalMonitor::KeepWakeUp() {
     [[maybe_unused]] const ssize_t ignored = ::write(write_fd_, &byte, 1);
     return;
   }
+}
+
+bool SignalMonitor::AnyRecorded() {
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (g_pending[signal] != 0) return true;
+  }
+  return false;
 }
 
 bool SignalMonitor::Pending(int signal) { return Valid(signal) && g_pending[signal] != 0; }

@@ -54,6 +54,7 @@ class SignalMonitor {
   // Empties the pipe and takes the lowest-numbered signal recorded since it
   // was last taken (each at most once however often it arrived); nothing
   // when none was. While others stay recorded, the pipe keeps a wake-up.
+  // Makes no system call when no signal was recorded.
   std::optional<int> Next();
 
   // Waits up to `timeout_ms` for a signal; true when one arrived (or had
@@ -70,6 +71,8 @@ class SignalMonitor {
 
  private:
   static void Handler(int signal);
+  // Whether any signal waits to be taken.
+  static bool AnyRecorded();
 
   int read_fd_ = -1;
   int write_fd_ = -1;

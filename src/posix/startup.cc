@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "posix/signals.h"
 #include "posix/stop_signals.h"
 #include "terminal/terminal_console.h"
+#include "runtime/diagnostics.h"
 #include "runtime/fixed_bytes.h"
 #include "runtime/messages.h"
 
@@ -42,22 +44,6 @@ void WriteAllIgnoringFailure(int fd, std::string_view bytes) {
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-}
-
-// A standard descriptor that is not open would be handed out again by the
-// next open(2) (the terminal's, say), and the program's output would land
-// there. Each one missing is held by /dev/null opened for reading only: no
-// input arrives from it, and a write fails and is reported, as the write to
-// a closed descriptor would.
-void HoldMissingStandardDescriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int held = ::open("/dev/null", O_RDONLY);
-    if (held >= 0 && held != fd) {
-      ::dup2(held, fd);
-      ::close(held);
-    }
   }
 }
 
@@ -79,7 +65,7 @@ void WriteConverted(int fd, const Charset& charset, Text bytes) {
 // set on a terminal, the redirected streams' codeset elsewhere; null for
 // the bytes as they are.
 const Charset* ReportCharset(int fd, const StreamConverters& converters) {
-  return ::isatty(fd) == 1 ? converters.terminal.get() : converters.streams.get();
+  return ::isatty(fd) == 1 ? converters.terminal : converters.streams;
 }
 
 // Writes report bytes to `fd`, ignoring failures, through the converter
@@ -115,6 +101,26 @@ std::function<void(Text)> ErrorStream(TerminalConsole* terminal, bool error_is_t
   return ReportStream(STDERR_FILENO, converters);
 }
 
+// Whether standard error shows the dialogue itself: it is the terminal that
+// standard input or output is, where the report stands already (or the
+// typed lines do).
+bool ErrorStreamShowsTheDialogue() {
+  if (::isatty(STDERR_FILENO) != 1) return false;
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    if (::isatty(fd) == 1 && SameTerminal(STDERR_FILENO, fd)) return true;
+  }
+  return false;
+}
+
+// After the report of the fatal run-time error `code`: what it means and what
+// to do, in one English line on standard error, for the shell user who
+// reads it there, unless standard error shows the dialogue and its report.
+// Needs no memory.
+void ExplainFatalError(std::uint16_t code) {
+  if (ErrorStreamShowsTheDialogue()) return;
+  WriteAllIgnoringFailure(STDERR_FILENO, DiagnosticLineFor(code));
+}
+
 // The short wait of the pause, so that a key still held down from typing
 // does not answer it at once.
 void PauseWait() {
@@ -141,6 +147,17 @@ void EchoNo87(const StreamConverters& converters) {
 }
 
 }  // namespace
+
+void HoldMissingStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
 
 std::optional<std::string> No87Echo(const char* const* environment) {
   static constexpr std::string_view kName = "NO87=";
@@ -171,14 +188,29 @@ struct ConsoleParts {
   bool output_redirected = true;  // standard output is not the terminal
   // A standard stream is a terminal that is not taken over (a dumb one).
   bool dumb_terminal = false;
+  // Standard input is a terminal that is read as a dumb one because standard
+  // output goes into a pipe (`classno | tee log`): another program shows the
+  // output on that terminal, and a screen of the program's own would be
+  // drawn over it.
+  bool read_as_dumb = false;
 };
+
+// Whether standard output goes into a pipe (or a socket, as some shells make
+// their pipelines).
+bool OutputIntoAPipe() {
+  struct stat status {};
+  return ::fstat(STDOUT_FILENO, &status) == 0 &&
+         (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
 
 // The terminal on standard input or output taken over, and the signals
 // from outside watched; a signal during the set-up waits until both are
 // done.
 void OpenConsole(ConsoleParts& parts, const StreamConverters& converters) {
   const HoldStopSignals hold;
-  if (converters.terminal != nullptr) {
+  parts.read_as_dumb = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) != 1 &&
+                       !DumbTerminal(std::getenv("TERM")) && OutputIntoAPipe();
+  if (converters.terminal != nullptr && !parts.read_as_dumb) {
     OpenedConsole opened = OpenTerminalConsole(parts.monitor, *converters.terminal);
     parts.terminal = std::move(opened.console);
     parts.device = opened.device;
@@ -202,6 +234,24 @@ bool TerminalEchoes(int fd) {
   return read == 0 && (modes.c_lflag & ECHO) != 0;
 }
 
+// Whether the terminal on `fd` reads whole lines in its own line editing
+// (canonical mode), where Ctrl-D on an empty line ends the input.
+bool TerminalReadsLines(int fd) {
+  termios modes{};
+  return ::isatty(fd) == 1 && ::tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ICANON) != 0;
+}
+
+// The end of the input typed at the prompt of a terminal that reads lines
+// itself: the empty line that ends the dialogue, as if typed. The output
+// gets what it gets for that line, and the terminal the line end that its
+// echo would have shown (it shows nothing for Ctrl-D), so that what follows
+// the program begins on a row of its own.
+void EndTypedInput(Console& console) {
+  console.Sink().FinishTypedLine("");
+  console.Flush();
+  if (TerminalEchoes(STDIN_FILENO)) WriteAllIgnoringFailure(STDIN_FILENO, "\n");
+}
+
 // The codeset the redirected streams carry: --encoding's (null: Shift-JIS
 // as it is); on a dumb terminal that is standard output, the terminal's
 // own, as the screen would show the texts, unless --encoding names one.
@@ -209,7 +259,7 @@ const Charset* StreamCharset(const ConsoleParts& parts, const StreamConverters& 
   if (parts.dumb_terminal && converters.streams == nullptr) {
     return ReportCharset(STDOUT_FILENO, converters);
   }
-  return converters.streams.get();
+  return converters.streams;
 }
 
 // Gives the terminal back; without memory when drawing the screen a last
@@ -237,6 +287,7 @@ int ReportGiveBack(const ConsoleParts& parts, const StreamConverters& converters
   if (const std::uint16_t failure = terminal->GiveBackFailure(); failure != 0) {
     const RunTimeError error{failure, CodeAddressOf(SourcePlace::current())};
     ReportStream(STDERR_FILENO, converters)(FatalReport(error));
+    ExplainFatalError(failure);
     failed = true;
   }
   if (!terminal->ModesGivenBack()) {
@@ -259,7 +310,10 @@ ConsoleDevices Devices(const ConsoleParts& parts, ByteOutput& output,
   ConsoleDevices devices{&output, parts.input_redirected ? &redirected_keys : terminal->Keys(),
                          terminal != nullptr ? terminal->GetScreen() : nullptr,
                          parts.input_redirected, parts.output_redirected, {},
-                         parts.dumb_terminal && TerminalEchoes(STDIN_FILENO)};
+                         // The pipe of a terminal read as a dumb one keeps the
+                         // typed lines, as any redirected output does.
+                         parts.dumb_terminal && !parts.read_as_dumb &&
+                             TerminalEchoes(STDIN_FILENO)};
   if (terminal != nullptr) {
     // Before every wait for a key: what is queued for standard output goes
     // out (a prompt there must be seen before its answer is awaited) and the
@@ -285,6 +339,7 @@ int RunConsole(const std::function<void(Console&)>& main_loop,
     EchoNo87(converters);
   } catch (const RunTimeError& error) {
     ErrorStream(nullptr, false, converters)(FatalReport(error));
+    ExplainFatalError(error.code);
     return 1;
   }
 
@@ -311,9 +366,23 @@ int RunConsole(const std::function<void(Console&)>& main_loop,
   Ending ending(EndingDevices{&console, ErrorStream(terminal, parts.error_is_terminal, converters),
                               [&streams] { streams.Discard(); }, PauseWait, restore});
 
+  // Ctrl-D at the prompt of a dumb terminal is the end the user asked for:
+  // the dialogue ends as on 0. A hang-up that came with the end of the
+  // input wins, as for any other ending.
+  const bool typed_end_ends = parts.terminal == nullptr && TerminalReadsLines(STDIN_FILENO);
+  const std::function<void(Console&)> dialogue = [&](Console& on) {
+    try {
+      main_loop(on);
+    } catch (const RunTimeError& error) {
+      if (error.code != kInputPastEnd || !typed_end_ends) throw;
+      act_on_signals();
+      EndTypedInput(on);
+    }
+  };
+
   int status = 0;
   try {
-    status = RunToEnding(main_loop, console, ending, act_on_signals, parts.input_redirected);
+    status = RunToEnding(dialogue, console, ending, act_on_signals, parts.input_redirected);
   } catch (const StopRequest& stop) {
     // Ended from outside: what is still queued goes the way of a process
     // that a signal ends; the console is given back.
@@ -323,8 +392,10 @@ int RunConsole(const std::function<void(Console&)>& main_loop,
     RemoveFaultHandlers();
     EndBySignal(stop.signal_number);
   }
+  const bool fatal = status == 1;
   status = ReportGiveBack(parts, converters, status);
   RemoveFaultHandlers();
+  if (fatal) ExplainFatalError(ending.ErrorCode());
   return status;
 }
 
@@ -332,11 +403,13 @@ int RunConsole(const std::function<void(Console&)>& main_loop,
 // console was being set up, or before the program could begin): a
 // terminal taken over was given back as it was destroyed, and the report
 // goes to standard output by itself, through the converter opened at the
-// start; as bytes without one, when standard output takes Shift-JIS
-// (`shift_jis`). Needs no memory. Status 1.
-int ReportOutOfMemory(const StreamConverters& converters, bool shift_jis) {
+// start (tried once more if memory ran out before it opened); as bytes
+// without one, when standard output takes Shift-JIS (`shift_jis`). Needs
+// no memory. Status 1.
+int ReportOutOfMemory(StreamConverters& converters, bool shift_jis) {
   ClearCrashRestore();
   RemoveFaultHandlers();
+  converters.OpenAgain();
   const ReportBytes report = FatalReport(OutOfMemoryError());
   if (const Charset* charset = ReportCharset(STDOUT_FILENO, converters)) {
     WriteConverted(STDOUT_FILENO, *charset, report);
@@ -361,6 +434,7 @@ int ReportOutOfMemory(const StreamConverters& converters, bool shift_jis) {
   } else {
     WriteAllIgnoringFailure(STDOUT_FILENO, report);
   }
+  ExplainFatalError(kOutOfMemory);
   return 1;
 }
 
@@ -370,13 +444,13 @@ int StartUp(const std::function<void(Console&)>& main_loop, std::string_view enc
   // Memory held back for the moment it runs out, before anything else
   // allocates.
   const bool shift_jis = KeepsShiftJis(encoding);
-  if (!InstallOutOfMemoryHandler()) return ReportOutOfMemory(StreamConverters{}, shift_jis);
   StreamConverters converters;
+  if (!InstallOutOfMemoryHandler()) return ReportOutOfMemory(converters, shift_jis);
   int status = 1;
   try {
     // The converters come next: whatever fails after them is reported in
     // the codeset it is read in.
-    converters = OpenStreamConverters(encoding);
+    converters.Open(encoding);
     if (converters.fault != StreamConverters::Fault::kNone) {
       WriteUsageError(EncodingUsageError(encoding, converters.fault));
       status = 2;

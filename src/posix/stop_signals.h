@@ -2,7 +2,7 @@
 // SignalMonitor (its handler only records them) and acted on by
 // SessionSignals:
 //   every signal whose default action ends the process, but those of a
-//     crash (fault_handlers.h) and SIGPIPE (a failed write instead); the
+//     crash and SIGPIPE (both fault_handlers.h, which end the process); the
 //     process ends by the same signal (EndBySignal);
 //   SIGTSTP and SIGCONT, with a terminal session (and SIGWINCH, which the
 //     session watches itself).

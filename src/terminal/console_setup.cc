@@ -115,20 +115,6 @@ struct ReplyScan {
 }  // namespace
 
 // DECSC and DECRC around the region: setting it moves the cursor home.
-std::string ScrollRegionBytes(int height) {
-  return ansi::kSaveCursor + ansi::ScrollRegion(1, height - 1) + ansi::kRestoreCursor;
-}
-
-std::string ScrollRegionUndo() {
-  return std::string(ansi::kSaveCursor) + ansi::kResetScrollRegion + ansi::kRestoreCursor;
-}
-
-std::string ScrollScreenUp(int height, int column, int count) {
-  std::string bytes = ansi::MoveTo(height, column);
-  for (int i = 0; i < count; ++i) bytes += ansi::kIndex;  // at the bottom margin
-  return bytes;
-}
-
 CursorReport QueryCursor(Terminal& terminal, int time_out_ms, bool ask_size, bool ask_kind) {
   // The attributes reply ends the waiting at once for a terminal that does
   // not report the position; one that reports only the position is given a

@@ -34,4 +34,18 @@ std::string DefaultCursorShape(TerminalKind kind) {
 
 }  // namespace ansi
 
+std::string ScrollRegionBytes(int height) {
+  return ansi::kSaveCursor + ansi::ScrollRegion(1, height - 1) + ansi::kRestoreCursor;
+}
+
+std::string ScrollRegionUndo() {
+  return std::string(ansi::kSaveCursor) + ansi::kResetScrollRegion + ansi::kRestoreCursor;
+}
+
+std::string ScrollScreenUp(int height, int column, int count) {
+  std::string bytes = ansi::MoveTo(height, column);
+  for (int i = 0; i < count; ++i) bytes += ansi::kIndex;  // at the bottom margin
+  return bytes;
+}
+
 }  // namespace classno

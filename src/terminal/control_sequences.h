@@ -69,6 +69,17 @@ std::string CursorShapeSequence(TerminalKind kind, CursorShape shape);
 std::string DefaultCursorShape(TerminalKind kind);
 }  // namespace ansi
 
+// The bytes that set the scroll region for a grid of `height` rows, leaving
+// the cursor where it stands, and their undo.
+std::string ScrollRegionBytes(int height);
+std::string ScrollRegionUndo();
+
+// The bytes that move the contents of the whole screen up `count` rows (the
+// top rows go where the terminal keeps what scrolls away), leaving the
+// cursor on the bottom row in `column`. Requires the scroll region to be
+// the whole screen.
+std::string ScrollScreenUp(int height, int column, int count);
+
 }  // namespace classno
 
 #endif  // CLASSNO_TERMINAL_CONTROL_SEQUENCES_H_

@@ -226,6 +226,26 @@ std::uint16_t Renderer::Refresh(Screen& screen) {
   return write_error_;
 }
 
+std::uint16_t Renderer::ClearFrom(int row, int scroll_up, int height) {
+  std::string bytes;
+  if (scroll_up > 0) bytes += ScrollRegionUndo() + ScrollScreenUp(height, 1, scroll_up);
+  // The row itself, then the rows below it: an erase to the end of the
+  // screen from its very first cell is a clear of the whole screen to some
+  // terminals (GNU screen), which keep what it showed in their scrollback
+  // and bring it back into view when the window grows taller, the line with
+  // it.
+  bytes += ansi::MoveTo(row, 1);
+  bytes += ansi::kEraseLine;
+  if (row < height) {
+    bytes += ansi::MoveTo(row + 1, 1);
+    bytes += ansi::kEraseBelow;
+  }
+  const std::uint16_t write_error = terminal_.Write(bytes);
+  Invalidate(height);
+  erased_from_ = row;
+  return write_error;
+}
+
 std::string Renderer::OutputPositionSequence(const Screen& screen, int terminal_columns) const {
   const int width = screen.Width();
   const int row = screen.Row();

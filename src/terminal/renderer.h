@@ -49,11 +49,16 @@ class Renderer {
   // region for `height` rows, the cursor shape and visibility again. The
   // cells are drawn as far as the model marks them dirty.
   void Invalidate(int height);
-  // The terminal shows its rows from `row` down blank (they were just
-  // erased): the next Refresh writes no blank into them, so that the
-  // terminal keeps them empty (one that wraps its rows anew at another
-  // width would otherwise carry the blanks as text and make rows of them).
-  void ErasedFrom(int row) { erased_from_ = row; }
+
+  // Clears the terminal's rows from `row` down, after the whole screen moved
+  // up `scroll_up` rows to make room below it (its top rows going where the
+  // terminal keeps what scrolls away); then, as after Invalidate(height),
+  // the next Refresh sets up the terminal's state again, and writes no
+  // blank into the rows cleared, so that the terminal keeps them empty (one
+  // that wraps its rows anew at another width would otherwise carry the
+  // blanks as text and make rows of them). Returns 0, or the run-time error
+  // of its write.
+  [[nodiscard]] std::uint16_t ClearFrom(int row, int scroll_up, int height);
 
   // Something of the model was drawn (a cell or a scroll).
   bool Drawn() const { return drawn_; }

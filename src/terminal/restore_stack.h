@@ -77,7 +77,6 @@ class RestoreStack {
   // refused raw mode.
   [[nodiscard]] std::uint16_t Replay();
 
-  bool Active() const { return active_; }
   // The bytes of every undo, most recent first (without allocating); with
   // `shell_has_terminal`, without those of the modes a shell sets itself.
   using UndoText = FixedBytes<kUndoCapacity>;

@@ -247,32 +247,15 @@ void TerminalConsole::DrawAgainFrom(int from, int row) {
     from = 1;
   }
   const int last = std::max(from, screen_.AnchorRow());
-  std::string bytes;
-  const int overflow = row + (last - from) - (height - 1);
-  if (overflow > 0) {
-    // Below the scroll area: the whole screen moves up to make the room,
-    // losing nothing.
-    bytes += ScrollRegionUndo() + ScrollScreenUp(height, 1, overflow);
-    row -= overflow;
-  }
+  // Below the scroll area: the whole screen moves up to make the room,
+  // losing nothing.
+  const int overflow = std::max(0, row + (last - from) - (height - 1));
+  row -= overflow;
   if (row < 1) {
     from += 1 - row;
     row = 1;
   }
-  // The row itself, then the rows below it: an erase to the end of the
-  // screen from its very first cell is a clear of the whole screen to some
-  // terminals (GNU screen), which keep what it showed in their scrollback
-  // and bring it back into view when the window grows taller, the line with
-  // it.
-  bytes += ansi::MoveTo(row, 1);
-  bytes += ansi::kEraseLine;
-  if (row < height) {
-    bytes += ansi::MoveTo(row + 1, 1);
-    bytes += ansi::kEraseBelow;
-  }
-  NoteFailure(terminal_->Write(bytes));
-  renderer_.Invalidate(height);
-  renderer_.ErasedFrom(row);
+  NoteFailure(renderer_.ClearFrom(row, overflow, height));
   screen_.Relocate(from, row);
   if (line_cut) screen_.SetEditStart(row);
   // The line being written (the pause's text) wraps at the grid's width as

@@ -1,7 +1,6 @@
 // The class group of binary quadratic forms and the class number it gives:
 // reduction, composition and powers against forms the test enumerates
-// itself, and the search for h on discriminants it pins and on those it
-// must leave open.
+// itself, and the search for h on cyclic and non-cyclic groups of squares.
 #include "calculator/class_group.h"
 
 #include <gtest/gtest.h>
@@ -113,24 +112,37 @@ TEST(ClassGroupForms, PowersAreRepeatedProducts) {
   }
 }
 
-// h from the class group: the five discriminants of the benchmark near
-// 1,000,000 and some small ones, and those it leaves to the caller (their
-// groups of squares are not cyclic: 15 x 15, 19 x 19, 14 x 14 and 13 x 13).
-// In every case the window holds h / 2^(t-1).
+// h from the class group, against the reduced forms counted one by one: the
+// five discriminants of the benchmark near 1,000,000 and some small ones,
+// then groups of squares (of order h' = h / 2^(t-1)) where the exponent
+// leaves several multiples in the window and only the orders of the
+// generators relative to the subgroup before them pin h'. In every case the
+// window holds h'.
 TEST(ClassGroup, PinsTheClassNumber) {
   struct Case { std::int32_t n; int t; std::int32_t h, squares_order; };
   const Case cases[] = {
-      {999983, 1, 1171, 1171}, {999995, 2, 480, 240}, {999956, 2, 686, 343},
-      {999987, 3, 204, 51},    {999988, 3, 236, 59},  {7, 1, 1, 1},
-      {8, 1, 1, 1},            {23, 1, 3, 3},         {20, 2, 2, 1},
+      {999983, 1, 1171, 1171}, {999995, 2, 480, 240},  {999956, 2, 686, 343},
+      {999987, 3, 204, 51},    {999988, 3, 236, 59},   {7, 1, 1, 1},
+      {8, 1, 1, 1},            {23, 1, 3, 3},          {20, 2, 2, 1},
       {5460, 5, 16, 1},        {3299, 1, 27, 27},
-      // Left open.
-      {119191, 1, 0, 225},     {373391, 2, 0, 361},   {465719, 3, 0, 196},
-      {703636, 2, 0, 169},
+      // 15 x 15, 19 x 19, 14 x 14, 13 x 13: the second generator's order
+      // relative to the first's cycle is the whole of it.
+      {119191, 1, 225, 225},   {373391, 2, 722, 361},  {465719, 3, 784, 196},
+      {703636, 2, 338, 169},
+      // 84 x 7: a first generator of order 21, then one whose 14th power,
+      // not its 2nd, is the first to fall into the first's cycle; their
+      // subgroup of order 294 has one multiple in the window, 588.
+      {930023, 2, 1176, 588},
+      // 91 x 7: the second generator lies in the first's cycle and adds
+      // nothing; the third gives the factor 7.
+      {149519, 1, 637, 637},
+      // The first generator of index 9, the second in its cycle.
+      {969359, 1, 1647, 1647},
   };
   for (const Case& c : cases) {
     const ClassGroupAnswer answer = ClassNumberFromClassGroup(c.n, c.t);
     EXPECT_EQ(answer.h, c.h) << c.n;
+    EXPECT_EQ(static_cast<std::size_t>(c.h), ReducedForms(c.n).size()) << c.n;
     EXPECT_LE(answer.low, c.squares_order) << c.n;
     EXPECT_GE(answer.high, c.squares_order) << c.n;
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "calculator/calculator.h"
 #include "calculator/calculator_fixture.h"
 #include "calculator/class_group.h"
+#include "calculator/operands.h"
+#include "console/string_streams.h"
 #include "program/expected_texts.h"
 
 namespace classno::testing {
@@ -81,8 +84,10 @@ TEST_F(ClassNumberForms, SampleUpToAMillion) {
 // every build. The domain is finite, so this proves the class number exact
 // for the build that runs it: the class group's window (which is measured,
 // not proven) and the series' error budget alike. Each N also checks that
-// the class group answers h or leaves it open, and that the estimate keeps
-// the margin its window is set by.
+// the class group answers h or leaves it open, that the estimate keeps the
+// margin its window is set by, and that the command line's answer (the
+// search's own split, OperandAnswers) is the same h; the N it leaves to the
+// series are printed, and there are none.
 class ClassNumberEveryDiscriminant : public CalculatorTest,
                                      public ::testing::WithParamInterface<int> {};
 
@@ -93,13 +98,20 @@ TEST_P(ClassNumberEveryDiscriminant, CountsTheReducedForms) {
   const std::int64_t high = low + kPiece;
   const std::vector<std::int32_t> spf = SmallestPrimeFactors(static_cast<std::int32_t>(high));
   const std::vector<std::int32_t> forms = ReducedFormCounts(low, high);
+  StringOutput lines;
+  OperandAnswers answers(lines);
   double widest = 0;  // the largest |log(h' / estimate)|
+  std::vector<std::int64_t> left_open;
   for (std::int64_t n = low; n < high; ++n) {
     if (!IsFundamental(n, spf)) continue;
     const std::int32_t count = forms[static_cast<std::size_t>(n - low)];
     const Real h = ClassNumberOf(static_cast<Real>(n));
     if (h != count) {
       ADD_FAILURE() << "h(-" << n << ") = " << h << ", reduced forms " << count;
+      return;
+    }
+    if (answers.AnswerFor(n) != OperandAnswer{n, n, count}) {
+      ADD_FAILURE() << "the answer for " << n << " is not h(-" << n << ") = " << count;
       return;
     }
     if (n < 5) continue;
@@ -111,10 +123,17 @@ TEST_P(ClassNumberEveryDiscriminant, CountsTheReducedForms) {
                     << count;
       return;
     }
+    if (from_group == 0) left_open.push_back(n);
     const double squares_order = std::ldexp(count, 1 - t);
     widest = std::max(widest, std::fabs(std::log(squares_order / SquaresOrderEstimate(n32, t))));
   }
   EXPECT_LE(1.5 * widest, kClassGroupWindow);
+  std::string listed;
+  for (const std::int64_t n : left_open) listed += " " + std::to_string(n);
+  std::printf("N in [%lld, %lld) left to the series by the class group: %zu%s\n",
+              static_cast<long long>(low), static_cast<long long>(high), left_open.size(),
+              listed.c_str());
+  EXPECT_TRUE(left_open.empty()) << listed;
 }
 
 INSTANTIATE_TEST_SUITE_P(ClassNumber, ClassNumberEveryDiscriminant, ::testing::Range(0, 10));

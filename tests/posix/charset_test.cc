@@ -11,6 +11,10 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/text.h"
 
 namespace classno {
 namespace {
@@ -122,7 +126,6 @@ TEST(CharsetTest, DecodesTypedUtf8IntoCp932) {
 TEST(CharsetTest, OtherTerminalCharacterSets) {
   const Charset charset("EUC-JP");
   ASSERT_TRUE(charset.Ok());
-  EXPECT_FALSE(charset.IsUtf8());
   EXPECT_EQ(charset.Double(0x82, 0xA0).bytes, "\xA4\xA2");
   EXPECT_EQ(charset.Single(0xB1).bytes, "\x8E\xB1");
   // The control pictures are not in EUC-JP.
@@ -278,6 +281,7 @@ TEST_F(LocaleCodesetTest, OnlyAnAsciiCompatibleCodesetIsTheTerminals) {
       {"UTF-32", "UTF-8"},
       {"UTF-7", "UTF-8"},   // "+" is written "+-"
       {"IBM037", "UTF-8"},  // EBCDIC
+      {"ISO-2022-JP", "UTF-8"},  // shift sequences of ASCII bytes
       {"ISO-8859-1", "ISO-8859-1"},
       {"EUC-JP", "EUC-JP"},
       {"SHIFT_JIS", "SHIFT_JIS"},
@@ -289,6 +293,52 @@ TEST_F(LocaleCodesetTest, OnlyAnAsciiCompatibleCodesetIsTheTerminals) {
     ::setenv("LANG", (std::string("xx_YY.") + c.codeset).c_str(), 1);
     EXPECT_EQ(Charset::LocaleCodeset(), c.chosen) << c.codeset;
     ::unsetenv("LANG");
+  }
+}
+
+// Whole texts converted at once give the bytes of their glyphs taken one by
+// one: every double-byte code (those without a character, those a character
+// set lacks and those with a control byte for a trail among them) in runs of
+// every length, next to single bytes of every kind, in character sets with
+// and without converters of their own.
+TEST(CharsetTest, TextsInPiecesAreTheirGlyphsOneByOne) {
+  std::vector<std::string> texts;
+  std::string every_code;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!IsLeadByte(static_cast<std::uint8_t>(lead))) continue;
+    for (int trail = 0; trail < 256; ++trail) {
+      every_code += static_cast<char>(lead);
+      every_code += static_cast<char>(trail);
+    }
+  }
+  texts.push_back(every_code);
+  std::string singles;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (!IsLeadByte(static_cast<std::uint8_t>(byte))) singles += static_cast<char>(byte);
+  }
+  texts.push_back(singles);
+  // Runs of 1 to 40 codes between single bytes, and a lead byte at the end.
+  for (std::size_t length = 1, at = 0; length <= 40; ++length) {
+    std::string text = "x" + singles.substr(length % singles.size(), 1);
+    for (std::size_t k = 0; k < length; ++k, at = (at + 2 * 97) % every_code.size()) {
+      text += every_code.substr(at, 2);
+    }
+    texts.push_back(text + "\xb1\r\n\x82");
+  }
+  for (const char* codeset : {"UTF-8", "EUC-JP", "ISO-8859-1", "GB18030", "SHIFT_JIS", "CP932",
+                              "KOI8-R", "ISO-2022-JP", "UTF-16LE", "NO-SUCH-CODESET"}) {
+    const Charset charset(codeset);
+    for (const bool line_ends_act : {false, true}) {
+      const Charset::BytesAsIs as_is = charset.AsIs(line_ends_act ? (1u << '\r' | 1u << '\n') : 0);
+      for (const std::string& text : texts) {
+        std::string one_by_one;
+        charset.ForEachGlyph(text, line_ends_act,
+                             [&](std::string_view glyph) { one_by_one += glyph; });
+        std::string in_pieces;
+        charset.ForEachPiece(text, as_is, [&](std::string_view piece) { in_pieces += piece; });
+        ASSERT_TRUE(in_pieces == one_by_one) << codeset << " " << line_ends_act << " " << text.size();
+      }
+    }
   }
 }
 

@@ -14,6 +14,14 @@ namespace {
 TEST(ConvertingOutput, TextsAsGlyphsTheProgramsControlsAsThemselves) {
   const Charset utf8("UTF-8");
   const Charset euc_jp("EUC-JP");
+  const Charset latin1("ISO-8859-1");
+  const std::string a = "\xE3\x81\x82";  // hiragana a in UTF-8
+  std::string long_text;
+  std::string long_glyphs;
+  for (int i = 0; i < 100; ++i) {
+    long_text += "\x82\xa0";
+    long_glyphs += a;
+  }
   struct Case {
     const char* name;
     const Charset& charset;
@@ -36,6 +44,16 @@ TEST(ConvertingOutput, TextsAsGlyphsTheProgramsControlsAsThemselves) {
          for (int i = 0; i < 700; ++i) pictures += "\xE2\x90\x81";
          return pictures;
        }()},
+      // A conversion that fails on one character leaves the rest of the
+      // text, and every later text, to their own glyphs.
+      {"a character the codeset lacks: itself replaced", latin1,
+       {"1\x97\xde" "23", "\x97\xde\x90\x94 = 3", "1\x97\xde" "23"}, "1??23???? = 31??23"},
+      {"a code without a character among characters", utf8, {"\x82\xa0\x85\x40\x82\xa0"},
+       a + "\xE2\x90\xA6@" + a},
+      {"a text again, and others in between", utf8,
+       {"\x82\xa0", "x\x82\xa0", "\x82\xa0x", "\xb1", "\x82\xa0\x82\xa0", "\x01", "\x82\xa0"},
+       a + "x" + a + a + "x" + "\xEF\xBD\xB1" + a + a + "\xE2\x90\x81" + a},
+      {"a text longer than those kept", utf8, {long_text, "A", long_text}, long_glyphs + "A" + long_glyphs},
   };
   for (const Case& c : cases) {
     StringOutput target;
@@ -150,12 +168,19 @@ TEST_F(StreamCodesetTest, NamesOfTheOption) {
       {"NO-SUCH-CODESET", nullptr, "NO-SUCH-CODESET", Fault::kUnknown},
       {"UTF-16", nullptr, "UTF-16", Fault::kNotAsciiCompatible},
       {"IBM037", nullptr, "IBM037", Fault::kNotAsciiCompatible},
+      // ASCII as it is, but shift sequences of ASCII bytes for the rest.
+      {"ISO-2022-JP", nullptr, "ISO-2022-JP", Fault::kAsciiInOthers},
+      {"locale", "xx_YY.ISO-2022-JP", "UTF-8", Fault::kNone},
+      // Their trail bytes may be ASCII, but every character begins above.
+      {"SHIFT_JIS", nullptr, "SHIFT_JIS", Fault::kNone},
+      {"GB18030", nullptr, "GB18030", Fault::kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.lang != nullptr) ::setenv("LANG", c.lang, 1);
     EXPECT_EQ(StreamCodeset(c.name), c.codeset);
-    const StreamConverters converters = OpenStreamConverters(c.name);
+    StreamConverters converters;
+    converters.Open(c.name);
     EXPECT_EQ(converters.fault, c.fault);
     EXPECT_EQ(converters.streams != nullptr, c.fault == Fault::kNone && !c.codeset.empty());
     ::unsetenv("LANG");

@@ -27,6 +27,7 @@
 
 #include "posix/fault_handlers.h"
 #include "program/expected_texts.h"
+#include "runtime/diagnostics.h"
 #include "runtime/errors.h"
 #include "runtime/real_arith.h"
 
@@ -130,16 +131,18 @@ TEST(StartUp, ArithmeticFaultsAreReportedWithTheirPlace) {
     const char* name;
     std::function<void(const SourcePlace&)> fault;
     std::string message;
+    std::uint16_t code;
   };
   const Case cases[] = {
-      {"1 / 0", [](const auto& where) { RealDivide(1, 0, where); }, kDivisionByZeroText},
-      {"-1 / 0", [](const auto& where) { RealDivide(-1, 0, where); }, kDivisionByZeroText},
-      {"0 / 0", [](const auto& where) { RealDivide(0, 0, where); }, kOverflowText},
-      {"index 40000", [](const auto& where) { RealToIndex(40000, where); }, kOverflowText},
-      {"2 ^ 1024", [](const auto& where) { RealPower(2, 1024, where); }, kOverflowText},
-      {"(-2) ^ 0.5", [](const auto& where) { RealPower(-2, 0.5, where); }, kIllegalArgumentText},
-      {"0 ^ -1", [](const auto& where) { RealPower(0, -1, where); }, kIllegalArgumentText},
-      {"error 8", [](const auto& where) { RaiseError(8, where); }, kUndefinedErrorText},
+      {"1 / 0", [](const auto& where) { RealDivide(1, 0, where); }, kDivisionByZeroText, 11},
+      {"-1 / 0", [](const auto& where) { RealDivide(-1, 0, where); }, kDivisionByZeroText, 11},
+      {"0 / 0", [](const auto& where) { RealDivide(0, 0, where); }, kOverflowText, 6},
+      {"index 40000", [](const auto& where) { RealToIndex(40000, where); }, kOverflowText, 6},
+      {"2 ^ 1024", [](const auto& where) { RealPower(2, 1024, where); }, kOverflowText, 6},
+      {"(-2) ^ 0.5", [](const auto& where) { RealPower(-2, 0.5, where); }, kIllegalArgumentText,
+       5},
+      {"0 ^ -1", [](const auto& where) { RealPower(0, -1, where); }, kIllegalArgumentText, 5},
+      {"error 8", [](const auto& where) { RaiseError(8, where); }, kUndefinedErrorText, 8},
   };
   for (const Case& c : cases) {
     const SourcePlace where = SourcePlace::current();
@@ -150,7 +153,8 @@ TEST(StartUp, ArithmeticFaultsAreReportedWithTheirPlace) {
     });
     EXPECT_EQ(result.output, "before\r\n" + ErrorReport(c.message, CodeAddressOf(where)))
         << c.name;
-    EXPECT_EQ(result.errors, "") << c.name;
+    // Standard error is not the screen: the English line of the error.
+    EXPECT_EQ(result.errors, std::string(DiagnosticLineFor(c.code).View())) << c.name;
     EXPECT_EQ(result.exit_status, 1) << c.name;
   }
 }
@@ -360,6 +364,8 @@ TEST(StartUpOnTerminal, FatalFaultIsShownThenThePauseWaitsForAKey) {
                            Hex4(address.offset)),
             std::string::npos)
       << run.shown;
+  // Standard error is the screen that shows the report: no English line.
+  EXPECT_EQ(run.shown.find("classno: "), std::string::npos) << run.shown;
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_TRUE(run.modes_same);
 }

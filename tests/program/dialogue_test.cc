@@ -102,9 +102,12 @@ TEST(Dialogue, CommandLine) {
   };
   const Case cases[] = {
       {{"--help"}, 0, true, false},
+      {{"-h"}, 0, true, false},
       {{"--version"}, 0, true, false},
+      {{"--vers"}, 0, true, false},
       {{"--bogus"}, 2, false, true},
-      {{"extra", "args"}, 2, false, true},
+      // An argument that is no option is an operand: a bad one is named.
+      {{"extra"}, 1, false, true},
   };
   for (const Case& c : cases) {
     const ProgramResult result = RunProgram("", c.args);

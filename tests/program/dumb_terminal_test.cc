@@ -1,8 +1,9 @@
 // The program on a dumb terminal (TERM unset, empty or "dumb"): on a
 // pseudo-terminal of the test's own, in the terminal's own line editing.
 // Nothing is taken over: no control sequence is sent, the texts come in
-// the locale's codeset, the terminal echoes the typed lines, and CTRL+C
-// ends the program by its signal with the modes as they were.
+// the locale's codeset, the terminal echoes the typed lines, CTRL+C ends
+// the program by its signal with the modes as they were, and CTRL+D on an
+// empty line ends it as 0 does.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -155,6 +156,39 @@ TEST(DumbTerminalTest, CtrlCEndsTheProgramByItsSignal) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_EQ(terminal.Output().find('\x1b'), std::string::npos) << terminal.Output();
   EXPECT_TRUE(terminal.ModesAsBefore());
+}
+
+TEST(DumbTerminalTest, CtrlDAtThePromptEndsLikeZero) {
+  struct Case {
+    const char* name;
+    std::string typed_before;  // lines typed before Ctrl-D
+    const char* term;
+  };
+  const Case cases[] = {
+      {"at the first prompt", "", "dumb"},
+      {"after an answer", "23\n", "dumb"},
+      {"TERM unset", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DumbTerminal terminal(c.term);
+    ASSERT_TRUE(terminal.ReadUntil("D=? "));
+    if (!c.typed_before.empty()) {
+      terminal.Type(c.typed_before);
+      ASSERT_TRUE(terminal.ReadUntil("Grundzahl... 23"));
+      ASSERT_TRUE(terminal.ReadUntil("D=? "));
+    }
+    terminal.Type("\x04");  // the terminal's end-of-file character on an empty line
+    const int status = terminal.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // No report; the line end that the empty line would have had, so the
+    // shell's prompt stands on a row of its own.
+    const std::string& output = terminal.Output();
+    EXPECT_EQ(output.find("ERR=62"), std::string::npos) << output;
+    ASSERT_GE(output.size(), 6u);
+    EXPECT_EQ(output.substr(output.size() - 6), "D=? \r\n") << output;
+    EXPECT_TRUE(terminal.ModesAsBefore());
+  }
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST(Encoding, RedirectedOutputIsTodaysBytesInTheCodeset) {
                                      ? today.output
                                      : Iconv(today.output, "CP932", c.codeset);
     EXPECT_EQ(converted.output, expected) << c.name;
-    EXPECT_EQ(converted.errors, "") << c.name;
+    // ASCII in every codeset.
+    EXPECT_EQ(converted.errors, kEndOfInputLine) << c.name;
     EXPECT_EQ(converted.exit_status, 1) << c.name;
   }
 }
@@ -121,21 +122,82 @@ TEST(Encoding, NoByteOfTheInputLeavesAsAControl) {
   }
 }
 
+TEST(Encoding, MemoryRunningOutIsReportedInTheCodeset) {
+  // The converters need no memory of the language's own: with the first
+  // allocation of the run failing, and every one after it, the report is
+  // today's bytes in the codeset.
+  const std::string input = "999983\r0\r";
+  const std::string cue = "CLASSNO_TEST_FAIL_NEW_FROM=1";
+  const ProgramResult today = RunProgram(input, {}, {cue}, {CLASSNO_FAILING_NEW_BINARY});
+  ASSERT_EQ(today.exit_status, 1);
+  ASSERT_NE(today.output.find(kOutOfMemoryText), std::string::npos) << today.output;
+  for (const char* codeset : {"UTF-8", "EUC-JP"}) {
+    const ProgramResult converted = RunProgram(input, {std::string("--encoding=") + codeset}, {cue},
+                                               {CLASSNO_FAILING_NEW_BINARY});
+    EXPECT_EQ(converted.output, Iconv(today.output, "CP932", codeset)) << codeset;
+    EXPECT_EQ(converted.exit_status, 1) << codeset;
+  }
+}
+
+TEST(Encoding, AConverterThatDoesNotOpenIsMemoryRunningOut) {
+  // Each converter the run opens, in turn, fails once as the C library
+  // fails when memory runs out while it loads a module: as for a name it
+  // does not know. The run is whole, or it ends with the report of error 7
+  // in the codeset; the codeset's first converter alone cannot be told
+  // from one the system lacks. Never a run of "?" for every character.
+  const std::string input = "999983\r0\r";
+  const ProgramResult today = RunProgram(input);
+  ASSERT_EQ(today.exit_status, 0);
+  const std::string whole = Iconv(today.output, "CP932", "UTF-8");
+  const std::string report = Iconv(kOutOfMemoryText, "CP932", "UTF-8");
+  // Fewer converters than this are opened.
+  constexpr int kPastTheLast = 16;
+  int unknown = 0;
+  for (int k = 1; k <= kPastTheLast; ++k) {
+    SCOPED_TRACE(k);
+    const ProgramResult result =
+        RunProgram(input, {"--encoding=UTF-8"}, {"CLASSNO_TEST_FAIL_ICONV_OPEN=" + std::to_string(k)},
+                   {CLASSNO_FAILING_NEW_BINARY});
+    if (result.exit_status == 2) {
+      EXPECT_EQ(result.errors, "classno: unknown encoding 'UTF-8'; try 'classno --help'\n");
+      ++unknown;
+    } else if (result.exit_status == 0 || k == kPastTheLast) {
+      EXPECT_EQ(result.output, whole);
+      EXPECT_EQ(result.exit_status, 0);
+    } else {
+      EXPECT_EQ(result.exit_status, 1) << result.errors;
+      EXPECT_NE(result.output.find(report), std::string::npos) << result.output;
+      EXPECT_EQ(result.output.find('?'), std::string::npos) << result.output;
+    }
+  }
+  EXPECT_LE(unknown, 1);
+}
+
 TEST(CommandLine, UsageErrorsNameTheWrongArgument) {
   struct Case {
     std::vector<std::string> args;
     std::string message;  // between "classno: " and "; try 'classno --help'"
   };
   const Case cases[] = {
-      {{"--help", "extra"}, "unrecognized argument 'extra'"},
-      {{"--bogus"}, "unrecognized argument '--bogus'"},
+      {{"--help", "--bogus"}, "unrecognized option '--bogus'"},
+      {{"--bogus"}, "unrecognized option '--bogus'"},
+      {{"--bogus=1", "23"}, "unrecognized option '--bogus=1'"},
+      {{"-x"}, "unrecognized option '-x'"},
+      {{"-hx"}, "unrecognized option '-x'"},
+      // A negative number is an operand only after "--".
+      {{"23", "-5"}, "unrecognized option '-5'"},
+      {{"--help=1"}, "no value is taken by the option in '--help=1'"},
       {{"--encoding=NO-SUCH-CODESET"}, "unknown encoding 'NO-SUCH-CODESET'"},
+      {{"--enc=NO-SUCH-CODESET", "23"}, "unknown encoding 'NO-SUCH-CODESET'"},
       {{"--encoding=UTF-16"}, "encoding 'UTF-16' does not keep ASCII as single bytes"},
+      {{"--encoding=ISO-2022-JP"}, "encoding 'ISO-2022-JP' writes other characters with ASCII bytes"},
       {{"--encoding"}, "missing name after '--encoding'"},
+      {{"--enc"}, "missing name after '--enc'"},
+      {{"--encoding", ""}, "missing name after '--encoding'"},
       {{"--encoding="}, "missing name in '--encoding='"},
       // Quoted so that none of its bytes acts on a terminal.
-      {{"\x1b]0;X\x07"}, "unrecognized argument '\\033]0;X\\a'"},
-      {{"it's\\\n\xE6\x97\xA5"}, "unrecognized argument 'it\\'s\\\\\\n\\346\\227\\245'"},
+      {{"--\x1b]0;X\x07"}, "unrecognized option '--\\033]0;X\\a'"},
+      {{"--it's\\\n\xE6\x97\xA5"}, "unrecognized option '--it\\'s\\\\\\n\\346\\227\\245'"},
   };
   for (const Case& c : cases) {
     const ProgramResult result = RunProgram("0\r\n", c.args);

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,7 +108,7 @@ TEST(Endings, EndOfInputReportIsTheSameOnEveryRun) {
     const std::string report = result.output.substr(prompt + 4);
     addresses.push_back(AddressIn(report, kEndOfFileText));
     EXPECT_NE(addresses.back(), "") << report;
-    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.errors, kEndOfInputLine);
     EXPECT_EQ(result.exit_status, 1);
   }
   EXPECT_EQ(addresses[0], addresses[1]);
@@ -148,7 +149,11 @@ TEST(Endings, FullDeviceIsReportedOnStandardError) {
     [[maybe_unused]] const ssize_t written = ::write(child.in, input.data(), input.size());
     ::close(child.in);
     const std::string errors = ReadToEnd(child.err);
-    EXPECT_NE(AddressIn(errors, kDiskFullText), "") << errors;
+    // The report that standard output could not take, then what it means.
+    ASSERT_GE(errors.size(), kDiskFullLine.size()) << errors;
+    const std::size_t line = errors.size() - kDiskFullLine.size();
+    EXPECT_NE(AddressIn(errors.substr(0, line), kDiskFullText), "") << errors;
+    EXPECT_EQ(errors.substr(line), kDiskFullLine);
     EXPECT_EQ(WaitFor(child.pid), 1);
     ::close(child.err);
   }
@@ -156,38 +161,57 @@ TEST(Endings, FullDeviceIsReportedOnStandardError) {
 }
 
 TEST(Endings, PipeThatClosesEarly) {
-  // Like `classno < big-input | head -c 100`.
-  const Child child = Spawn();
+  // Like `classno < big-input | head -c 100`: the reader has gone, and the
+  // program ends as cat does, quietly, by SIGPIPE; in the dialogue and on
+  // the command line, and the same when it started with SIGPIPE ignored.
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<int> ignored;
+    std::string head;  // what the output begins with
+  };
+  const Case cases[] = {
+      {"the dialogue", {}, {}, kCountLine},
+      {"the dialogue, SIGPIPE ignored at the start", {}, {SIGPIPE}, kCountLine},
+      {"a range", {"1..999995"}, {}, "3\t-3\t1\n"},
+      {"a range, SIGPIPE ignored at the start", {"1..999995"}, {SIGPIPE}, "3\t-3\t1\n"},
+      {"the lines of standard input", {"-"}, {}, "23\t-23\t3\n"},
+  };
   std::string input;
   for (int i = 0; i < 20000; ++i) input += "23\r\n";
-  const pid_t feeder = ::fork();
-  if (feeder == 0) {
-    ::close(child.out);
-    ::close(child.err);
-    ::signal(SIGPIPE, SIG_IGN);
-    for (std::size_t written = 0; written < input.size();) {
-      const ssize_t count = ::write(child.in, input.data() + written, input.size() - written);
-      if (count <= 0) break;
-      written += static_cast<std::size_t>(count);
+  for (const Case& c : cases) {
+    LaunchOptions options = ClassnoLaunch(c.args);
+    options.ignored_signals = c.ignored;
+    const Child child = Launch(options);
+    ASSERT_GE(child.pid, 0);
+    const pid_t feeder = ::fork();
+    if (feeder == 0) {
+      ::close(child.out);
+      ::close(child.err);
+      ::signal(SIGPIPE, SIG_IGN);
+      for (std::size_t written = 0; written < input.size();) {
+        const ssize_t count = ::write(child.in, input.data() + written, input.size() - written);
+        if (count <= 0) break;
+        written += static_cast<std::size_t>(count);
+      }
+      ::_exit(0);
     }
-    ::_exit(0);
+    ::close(child.in);
+    std::string head;
+    while (head.size() < 100) {
+      char buffer[100];
+      const ssize_t count = ::read(child.out, buffer, 100 - head.size());
+      if (count <= 0) break;
+      head.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(child.out);
+    EXPECT_EQ(head.substr(0, c.head.size()), c.head) << c.name;
+    EXPECT_EQ(ReadToEnd(child.err), "") << c.name;
+    EXPECT_EQ(WaitFor(child.pid), 128 + SIGPIPE) << c.name;
+    ::close(child.err);
+    ::kill(feeder, SIGKILL);
+    ::waitpid(feeder, nullptr, 0);
   }
-  ::close(child.in);
-  std::string head;
-  while (head.size() < 100) {
-    char buffer[100];
-    const ssize_t count = ::read(child.out, buffer, 100 - head.size());
-    if (count <= 0) break;
-    head.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(child.out);
-  EXPECT_EQ(head.substr(0, kCountLine.size()), kCountLine);
-  const std::string errors = ReadToEnd(child.err);
-  EXPECT_NE(AddressIn(errors, kIoError), "") << errors;
-  EXPECT_EQ(WaitFor(child.pid), 1);
-  ::close(child.err);
-  ::kill(feeder, SIGKILL);
-  ::waitpid(feeder, nullptr, 0);
 }
 
 TEST(Endings, SignalFromOutsideEndsByTheSameSignal) {
@@ -228,18 +252,54 @@ TEST(Endings, SignalWhileOutputIsBlocked) {
   CloseAll(child);
 }
 
+TEST(Endings, SignalWhileWritingToAFile) {
+  // Both streams are regular files, which are never waited for: the signal
+  // is acted on before the next block is written.
+  const std::string base = ::testing::TempDir() + "classno-endings-" + std::to_string(::getpid());
+  const std::string in_path = base + ".in";
+  const std::string out_path = base + ".out";
+  std::string input;
+  for (int i = 0; i < 100000; ++i) input += "999983\r";
+  const int in_fd = ::open(in_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(in_fd, 0);
+  ASSERT_EQ(::write(in_fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ::close(in_fd);
+  const int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(out_fd, 0);
+  ::close(out_fd);
+  LaunchOptions options = ClassnoLaunch();
+  options.in = ChildStream::File(in_path);
+  options.out = ChildStream::File(out_path);
+  const Child child = Launch(options);
+  // The whole run would write about 24 MB; the signal comes after the first.
+  const auto written = [&out_path] {
+    struct stat status {};
+    return ::stat(out_path.c_str(), &status) == 0 ? status.st_size : off_t{0};
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (written() < 1024 * 1024 && std::chrono::steady_clock::now() < deadline) ::usleep(1000);
+  ::kill(child.pid, SIGTERM);
+  EXPECT_EQ(WaitFor(child.pid), 128 + SIGTERM);
+  EXPECT_LT(written(), 12 * 1024 * 1024);
+  CloseAll(child);
+  ::unlink(in_path.c_str());
+  ::unlink(out_path.c_str());
+}
+
 TEST(Endings, ClosedStandardStream) {
   // A standard stream that is not open at all: no input is the end of the
   // input; output that cannot be written is reported.
   struct Case {
     int closed;
     std::string message;
+    std::string line;  // the English line on standard error
   };
   const Case cases[] = {
-      {STDIN_FILENO, kEndOfFileText},
+      {STDIN_FILENO, kEndOfFileText, kEndOfInputLine},
       {STDOUT_FILENO, "\x83\x74\x83\x40\x83\x43\x83\x8b\xa5\x83\x66\x83\x42\x83\x58\x83\x4e"
                       "\x82\xaa\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x8b\xd6\x8e\x7e\x82\xc5\x82\xb7"
-                      "(ERR=70)"},  // ファイル･ディスクが書き込み禁止です(ERR=70)
+                      "(ERR=70)",  // ファイル･ディスクが書き込み禁止です(ERR=70)
+       kWriteProtectedLine},
   };
   for (const Case& c : cases) {
     LaunchOptions options = ClassnoLaunch();
@@ -248,8 +308,11 @@ TEST(Endings, ClosedStandardStream) {
     const std::string output = c.closed == STDOUT_FILENO ? "" : ReadToEnd(child.out);
     const std::string errors = ReadToEnd(child.err);
     const int status = WaitFor(child.pid);
-    const std::string report =
-        c.closed == STDOUT_FILENO ? errors : output.substr(output.rfind("D=? ") + 4);
+    ASSERT_GE(errors.size(), c.line.size()) << errors;
+    const std::size_t line = errors.size() - c.line.size();
+    EXPECT_EQ(errors.substr(line), c.line);
+    const std::string report = c.closed == STDOUT_FILENO ? errors.substr(0, line)
+                                                         : output.substr(output.rfind("D=? ") + 4);
     EXPECT_NE(AddressIn(report, c.message), "") << c.closed << ": " << report;
     EXPECT_EQ(status, 1) << c.closed;
     CloseAll(child);
@@ -282,12 +345,12 @@ const std::string kInputOf999983 = "999983\r0\r";
 const std::string kRunOf999983 = kCountLine + kBanner + "D=? 999983\r\n" +
                                  Report("999983", "     prime\r\n", "1171") + kBanner +
                                  "D=? 0\r\n";
-// A number whose class number the class group leaves to the series, and
-// the output up to where the series is summed (its table of symbols is the
-// first allocation after the prompt).
-const std::string kInputOf119191 = "119191\r0\r";
+// A number whose class number comes from the series (D = -3, whose units
+// only the series counts), and the output up to where the series is summed
+// (its table of symbols is the first allocation after the prompt).
+const std::string kInputOf3 = "3\r0\r";
 const std::string kUpToTheClassNumber =
-    kCountLine + kBanner + "D=? 119191\r\n\r\nGrundzahl... 119191 \r\n\r\n     prime\r\n\r\n";
+    kCountLine + kBanner + "D=? 3\r\n\r\nGrundzahl... 3 \r\n\r\n     prime\r\n\r\n";
 
 // The program whose allocations fail as `cue` (an environment entry of the
 // test build's operator new) says.
@@ -295,11 +358,11 @@ ProgramResult RunFailingNew(const std::string& input, const std::string& cue) {
   return RunProgram(input, {}, {cue}, {CLASSNO_FAILING_NEW_BINARY});
 }
 
-// The cue that fails the first allocation of the class number of 119191.
+// The cue that fails the first allocation of the class number of 3.
 std::string FailTheClassNumber() {
   for (int k = 1; k < 1000; ++k) {
     const std::string cue = "CLASSNO_TEST_FAIL_NEW_FROM=" + std::to_string(k);
-    const ProgramResult result = RunFailingNew(kInputOf119191, cue);
+    const ProgramResult result = RunFailingNew(kInputOf3, cue);
     if (result.output.rfind(kUpToTheClassNumber, 0) == 0) return cue;
     if (result.exit_status == 0) break;
   }
@@ -323,7 +386,7 @@ TEST(Endings, MemoryRunningOutIsError7) {
   const Case cases[] = {
       // Everything typed and written before is out, the echo of the line
       // included; nothing after the failure allocates.
-      {"the class number's table", FailTheClassNumber(), kInputOf119191, kUpToTheClassNumber},
+      {"the class number's table", FailTheClassNumber(), kInputOf3, kUpToTheClassNumber},
       {"the first allocation, before the console is ready", "CLASSNO_TEST_FAIL_NEW_FROM=1",
        "0\r", ""},
   };
@@ -333,7 +396,7 @@ TEST(Endings, MemoryRunningOutIsError7) {
       const ProgramResult result = RunFailingNew(c.input, c.cue);
       addresses.push_back(OutOfMemoryAddress(result, c.before));
       EXPECT_NE(addresses.back(), "") << c.name << ": " << result.output;
-      EXPECT_EQ(result.errors, "") << c.name;
+      EXPECT_EQ(result.errors, kOutOfMemoryLine) << c.name;
       EXPECT_EQ(result.exit_status, 1) << c.name;
     }
     EXPECT_EQ(addresses[0], addresses[1]) << c.name;
@@ -357,7 +420,7 @@ TEST(Endings, EveryAllocationMayBeTheOneThatFails) {
     ASSERT_NE(report, std::string::npos) << k << ": " << result.output;
     EXPECT_EQ(result.output.substr(0, report), kRunOf999983.substr(0, report)) << k;
     EXPECT_NE(OutOfMemoryAddress(result, result.output.substr(0, report)), "") << k;
-    EXPECT_EQ(result.errors, "") << k;
+    EXPECT_EQ(result.errors, kOutOfMemoryLine) << k;
     EXPECT_EQ(result.exit_status, 1) << k;
   }
 }
@@ -399,7 +462,7 @@ TEST(Endings, MemoryRunningOutUnderAnAddressSpaceLimit) {
     ASSERT_NE(report, std::string::npos) << limit << ": " << limited.output;
     EXPECT_EQ(limited.output.substr(0, report), kRunOf999983.substr(0, report)) << limit;
     EXPECT_NE(OutOfMemoryAddress(limited, limited.output.substr(0, report)), "") << limit;
-    EXPECT_EQ(limited.errors, "") << limit;
+    EXPECT_EQ(limited.errors, kOutOfMemoryLine) << limit;
     ++reports;
   }
   EXPECT_GT(reports, 0);

@@ -62,6 +62,23 @@ inline const std::string kPressAnyKeyText =  // 何かキーを押してくだ�
     "\x89\xbd\x82\xa9\x83\x4c\x81\x5b\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3"
     "\x82\xa2";
 
+// The English lines on standard error that explain a fatal run-time error
+// of a redirected run.
+inline const std::string kEndOfInputLine =
+    "classno: input ended before the final 0 (error 62); end the input with a line 0\n";
+inline const std::string kDiskFullLine =
+    "classno: standard output could not be written: the device is full (error 61); make room "
+    "on it, or write the output elsewhere\n";
+inline const std::string kWriteProtectedLine =
+    "classno: standard output may not be written: it is closed or read-only (error 70); give "
+    "the program a standard output that it may write\n";
+inline const std::string kIoErrorLine =
+    "classno: reading standard input or writing standard output failed (error 57); check the "
+    "device, file or pipe that it is redirected to\n";
+inline const std::string kOutOfMemoryLine =
+    "classno: memory ran out (error 7); free some memory, or raise the limit on it (ulimit -v), "
+    "and run again\n";
+
 // Four hexadecimal digits, as a code address shows them.
 inline std::string Hex4(unsigned value) {
   char digits[5];

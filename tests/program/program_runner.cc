@@ -1,5 +1,6 @@
 #include "program/program_runner.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -35,6 +36,10 @@ ProgramResult RunProgram(const std::string& input, const std::vector<std::string
   if (input.empty()) {
     close(in_fd);
     in_fd = -1;
+  } else {
+    // A write that blocks until all of a large input is taken would wait for
+    // a program that waits in turn for its output to be read.
+    fcntl(in_fd, F_SETFL, fcntl(in_fd, F_GETFL) | O_NONBLOCK);
   }
   int open_outputs = 2;
   pollfd fds[3] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}, {in_fd, POLLOUT, 0}};
@@ -63,7 +68,7 @@ ProgramResult RunProgram(const std::string& input, const std::vector<std::string
       const ssize_t count = write(in_fd, input.data() + written,
                                   std::min<std::size_t>(input.size() - written, 65536));
       if (count > 0) written += static_cast<std::size_t>(count);
-      if (count < 0 || written == input.size()) {
+      if ((count < 0 && errno != EAGAIN) || written == input.size()) {
         close(in_fd);
         in_fd = -1;
       }

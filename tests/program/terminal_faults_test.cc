@@ -33,13 +33,19 @@
 namespace classno::testing {
 namespace {
 
-// Whether `errors` is the report of `message` alone: "\r\n" message
+// Whether `errors` is the report of `message` once: "\r\n" message
 // "\r\nmodule=VELMORAX at address " SSSS:OOOO "\r\n" (Shift-JIS bytes, as
-// standard error takes them).
+// standard error takes them), and the one English line that says what it
+// means.
 bool IsReportOf(const std::string& errors, const std::string& message) {
   const std::string head = "\r\n" + message + "\r\nmodule=VELMORAX at address ";
-  return errors.size() == head.size() + 11 && errors.compare(0, head.size(), head) == 0 &&
-         errors[head.size() + 4] == ':' && errors.compare(errors.size() - 2, 2, "\r\n") == 0;
+  const std::size_t report = head.size() + 11;
+  if (errors.size() < report || errors.compare(0, head.size(), head) != 0 ||
+      errors[head.size() + 4] != ':' || errors.compare(report - 2, 2, "\r\n") != 0) {
+    return false;
+  }
+  const std::string said = errors.substr(report);
+  return said.rfind("classno: ", 0) == 0 && said.find('\n') == said.size() - 1;
 }
 
 struct PtyOptions {

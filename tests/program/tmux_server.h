@@ -22,6 +22,12 @@ std::string RunCommand(const std::vector<std::string>& args, int* status = nullp
 // version option: whether it is installed).
 bool CommandRuns(const std::vector<std::string>& args);
 
+// The last command of a pane's shell script: keeps the pane open with what
+// it shows until the server ends, and ends with it (a client of the
+// server, which the pane's environment names), wherever it runs (in GNU
+// screen or script inside the pane too).
+inline const std::string kStayOpen = "exec tmux wait-for classno-never";
+
 // Whether a tmux that runs is installed.
 inline bool HaveTmux() { return CommandRuns({"tmux", "-V"}); }
 

@@ -420,7 +420,7 @@ TEST_F(RendererTest, InvalidateSetsTheScrollRegionAgain) {
   EXPECT_EQ(vt_.ScrollBottom(), 19);
 }
 
-// Rows the terminal erased get no blanks (a terminal that wraps its rows
+// Rows the renderer cleared get no blanks (a terminal that wraps its rows
 // anew would keep them as text), with or without scrolls before the
 // refresh; the rows above are drawn as ever.
 TEST_F(RendererTest, ErasedRowsGetNoBlanks) {
@@ -439,10 +439,11 @@ TEST_F(RendererTest, ErasedRowsGetNoBlanks) {
     }
     EXPECT_EQ(renderer.Refresh(screen), 0);
     terminal_.TakeOutput();
-    // Everything marked again (a relocation), the rows from 12 down blank.
+    // Everything marked again (a relocation), the terminal cleared from
+    // row 12 down.
     screen.Relocate(1, 1);
-    renderer.Invalidate(25);
-    renderer.ErasedFrom(12);
+    EXPECT_EQ(renderer.ClearFrom(12, 0, 25), 0);
+    terminal_.TakeOutput();
     screen.SetOutputPosition(24, 1);
     for (int i = 0; i < c.scrolls; ++i) screen.EndLine();
     EXPECT_EQ(renderer.Refresh(screen), 0);

@@ -27,7 +27,6 @@ TEST(RestoreStackTest, UndoIsTheReverseOfTheChangesThenTheLeaveThenTheModes) {
   EXPECT_EQ(terminal.Output(), "</region></cursor></paste><leave>");
   EXPECT_EQ(terminal.Log(), (std::vector<std::string>{"save", "raw", "restore"}));
   EXPECT_EQ(terminal.RestoredAtOutput(), terminal.Output().size());
-  EXPECT_FALSE(changes.Active());
 
   // Once given back, again is nothing.
   changes.Undo("<leave>");
@@ -49,7 +48,6 @@ TEST(RestoreStackTest, AChangeMadeAgainKeepsItsPlace) {
   changes.Undo("");
   EXPECT_EQ(terminal.TakeOutput(), "</cursor></region 30></paste>");
   EXPECT_EQ(changes.Replay(), 0);
-  EXPECT_TRUE(changes.Active());
   EXPECT_EQ(terminal.TakeOutput(), "<paste><region 30><cursor>");
   EXPECT_EQ(terminal.Log(), (std::vector<std::string>{"save", "raw+signals", "restore",
                                                       "raw+signals"}));
@@ -62,7 +60,6 @@ TEST(RestoreStackTest, ModesThatCannotBeReadKeepNothing) {
   terminal.SetModesReadable(false);
   RestoreStack changes(terminal);
   EXPECT_FALSE(changes.EnterRawMode(false));
-  EXPECT_FALSE(changes.Active());
   changes.Undo("<leave>");
   EXPECT_EQ(terminal.Output(), "");
 }

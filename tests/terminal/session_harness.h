@@ -242,7 +242,8 @@ inline void CheckSessionInProcess(const Session& session, ResizeKind kind, int s
   expected.live_text = in_pause ? kPauseText : expected.line;
   expected.in_pause = in_pause;
   expected.width = width;
-  expected.texts = DialogueLines(answered + "0\r");
+  const std::vector<std::string> dialogue = DialogueLines(answered + "0\r");
+  expected.texts = dialogue;
   expected.texts.push_back(expected.line + "*Break*");
   if (stopped) {
     for (const std::string& line : ShellLinesOfAStop()) expected.texts.push_back(line);
@@ -262,7 +263,7 @@ inline void CheckSessionInProcess(const Session& session, ResizeKind kind, int s
     Rows above = screen.History();
     above.insert(above.end(), rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(places.back()));
     // The lines before the prompt of the line being typed.
-    std::vector<std::string> lines = DialogueLines(answered + "0\r");
+    std::vector<std::string> lines = dialogue;
     while (!lines.empty() && lines.back().rfind("D=? ", 0) != 0) lines.pop_back();
     if (!lines.empty()) lines.pop_back();
     CheckNothingLost(above, lines, expected.line, stopped ? ShellLinesOfAStop() : Rows{});

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +37,10 @@
 namespace classno::testing {
 
 enum class ResizeKind { kRewrap, kKeep };
+// For the names of parametrized tests' cases.
+inline void PrintTo(ResizeKind kind, std::ostream* out) {
+  *out << (kind == ResizeKind::kRewrap ? "rows wrapped anew" : "rows kept");
+}
 
 class VtScreen {
  public:

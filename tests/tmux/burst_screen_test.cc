@@ -57,12 +57,12 @@ std::string DragName(const ::testing::TestParamInfo<HostDragTest::ParamType>& te
 
 INSTANTIATE_TEST_SUITE_P(Seeds, HostDragTest,
                          ::testing::Combine(::testing::Values(Host::kScreen, Host::kScript),
-                                            ::testing::Range(1, 17),
+                                            ::testing::Range(1, 6),
                                             ::testing::Values(LineLength::kShort)),
                          DragName);
 INSTANTIATE_TEST_SUITE_P(LongLineSeeds, HostDragTest,
                          ::testing::Combine(::testing::Values(Host::kScreen, Host::kScript),
-                                            ::testing::Range(1, 10),
+                                            ::testing::Range(1, 4),
                                             ::testing::Values(LineLength::kLong)),
                          DragName);
 

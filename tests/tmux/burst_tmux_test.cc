@@ -38,7 +38,9 @@ TEST_P(DragTest, TheLineIsShownOnceWholeWithTheRowsAboveIntact) {
   CheckSession(DragSession(GetParam()), Host::kTmux);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, DragTest, ::testing::Range(1, 17));
+// A few seeds, every moment of the drag among them (the seed picks it): the
+// many more run in-process (tests/terminal/session_test.cc).
+INSTANTIATE_TEST_SUITE_P(Seeds, DragTest, ::testing::Range(1, 6));
 
 class LongLineDragTest : public DragTest {};
 
@@ -46,7 +48,7 @@ TEST_P(LongLineDragTest, TheLineIsShownOnceWholeWithTheRowsAboveIntact) {
   CheckSession(DragSession(GetParam(), LineLength::kLong), Host::kTmux);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, LongLineDragTest, ::testing::Range(1, 10));
+INSTANTIATE_TEST_SUITE_P(Seeds, LongLineDragTest, ::testing::Range(1, 4));
 
 }  // namespace
 }  // namespace classno::testing

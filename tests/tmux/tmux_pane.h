@@ -80,7 +80,7 @@ class TmuxPane {
     std::ofstream(server_.Path("tmux.conf")) << "set -g status off\nset -g history-limit 20000\n";
     const std::string script = prelude + "stty -g > " + server_.Path("before") + "; " +
                                CLASSNO_BINARY + "; stty -g > " + server_.Path("after") +
-                               "; printf '" + kDone + "'; exec sleep 600";
+                               "; printf '" + kDone + "'; " + kStayOpen;
     std::string command = "sh -c \"" + script + "\"";
     if (host == Host::kScreen) {
       // No message over the rows and no status line; ESC goes on at once

@@ -1,6 +1,10 @@
 // A replacement for the global operator new, linked only into a test build
 // of the program (classno_failing_new): it lets allocations fail on cue, so
-// the tests can run out of memory at any allocation of the program.
+// the tests can run out of memory at any allocation of the program; and an
+// iconv_open(3) in front of the C library's, which fails once on cue as the
+// C library fails when memory runs out while it loads a converter's module
+// (with EINVAL, as for a name it does not know, and with memory there again
+// right after).
 //
 // The environment says when:
 //   CLASSNO_TEST_FAIL_NEW_FROM=K       the K-th allocation fails (K >= 1;
@@ -11,8 +15,14 @@
 //                                      fails;
 //   CLASSNO_TEST_COUNT_NEW=PATH        nothing fails; PATH holds the number
 //                                      of allocations so far, kept up to date.
+//   CLASSNO_TEST_FAIL_ICONV_OPEN=K     the K-th iconv_open fails (K >= 1),
+//                                      the others open as they would.
 // Once one allocation has failed, every later one fails too: whatever the
 // program does after running out must not need new memory.
+#include <dlfcn.h>
+#include <iconv.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -80,7 +90,23 @@ void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
   }
 }
 
+struct IconvCue {
+  unsigned long long fail_at = NumberFrom("CLASSNO_TEST_FAIL_ICONV_OPEN");  // 0: never
+  unsigned long long calls = 0;
+  using Open = iconv_t (*)(const char*, const char*);
+  Open open = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "iconv_open"));
+};
+
 }  // namespace
+
+extern "C" iconv_t iconv_open(const char* to, const char* from) {
+  static IconvCue cue;
+  if (++cue.calls == cue.fail_at || cue.open == nullptr) {
+    errno = EINVAL;
+    return reinterpret_cast<iconv_t>(-1);
+  }
+  return cue.open(to, from);
+}
 
 void* operator new(std::size_t size) { return AllocateOrThrow(size, 0); }
 void* operator new[](std::size_t size) { return AllocateOrThrow(size, 0); }

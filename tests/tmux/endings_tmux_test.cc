@@ -3,6 +3,8 @@
 // ending the terminal's modes (stty -g) are those from before the program.
 // Each test has a tmux server of its own (-L), so tests may run in parallel.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "program/program_runner.h"
 #include "program/tmux_server.h"
 
 namespace classno::testing {
@@ -84,8 +87,8 @@ class TmuxPane {
         "done; "
         "echo $s > " + server_.Path("status.tmp") + "; "
         "stty -g > " + server_.Path("after") + "; "
-        "mv " + server_.Path("status.tmp") + " " + server_.Path("status") + "; "
-        "exec sleep 600";
+        "mv " + server_.Path("status.tmp") + " " + server_.Path("status") + "; " +
+        kStayOpen;
     Tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "t",
           "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color " + set_up.environment +
               " sh -c '" +
@@ -295,6 +298,8 @@ TEST_F(EndingsInTerminal, StandardOutputFailingWhileKeysComeFromTheTerminal) {
   EXPECT_TRUE(pane.WaitForScreen("ディスクがいっぱいです(ERR=61)")) << pane.Screen();
   EXPECT_TRUE(pane.WaitForScreen("module=VELMORAX at address ")) << pane.Screen();
   EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+  // The screen shows the report: no English line is drawn over it.
+  EXPECT_EQ(pane.Screen().find("classno: "), std::string::npos) << pane.Screen();
 }
 
 TEST_F(EndingsInTerminal, PromptReachesAPipeBeforeTheKeyIsAwaited) {
@@ -303,6 +308,57 @@ TEST_F(EndingsInTerminal, PromptReachesAPipeBeforeTheKeyIsAwaited) {
   pane.Keys({"0", "Enter"});
   EXPECT_EQ(pane.Status(), "0");
   EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+}
+
+// `classno | tee log`: the keys come from the terminal, the output goes
+// into a pipe and tee shows it on the same terminal. The terminal is read as
+// a dumb one: its own line editing and echo show the typed line, then tee
+// passes on the output row by row; nothing is drawn over it. The pipe gets
+// the redirected dialogue's bytes, and Ctrl-D at the prompt ends it as 0.
+TEST_F(EndingsInTerminal, TerminalWhoseOutputGoesIntoAPipeIsReadAsADumbOne) {
+  // The program's own status, which the pipeline's would hide behind tee's.
+  char directory[] = "/tmp/classno-tee-XXXXXX";
+  ASSERT_NE(::mkdtemp(directory), nullptr);
+  const std::string wrapper = std::string(directory) + "/run";
+  const std::string status_file = std::string(directory) + "/status";
+  std::ofstream(wrapper) << "#!/bin/sh\n" CLASSNO_BINARY " --encoding=UTF-8\necho $? > "
+                         << status_file << "\n";
+  ::chmod(wrapper.c_str(), 0755);
+  {
+    TmuxPane pane(PaneSetUp().Run(wrapper).Redirect("| tee log"));
+    ASSERT_TRUE(pane.WaitForScreen("D=?")) << pane.Screen();
+    pane.Keys({"23", "Enter"});
+    ASSERT_TRUE(pane.WaitForScreen("Grundzahl... 23")) << pane.Screen();
+    // The next prompt, after the second banner.
+    ASSERT_TRUE(WaitUntil([&] {
+      const std::vector<std::string> rows = TrimmedRows(pane.Screen());
+      return std::count(rows.begin(), rows.end(), "D=?") == 1;
+    })) << pane.Screen();
+    const std::vector<std::string> rows = TrimmedRows(pane.Screen());
+    // The count line and the first banner stand as they were written; the
+    // typed line (the terminal's echo) comes next, then what tee passes on:
+    // the line read, written after the prompt as in any redirected output,
+    // and the report.
+    const std::vector<std::string> expected = {
+        " 549  :  3989", "1996$$$$$$$$$$$$$$$$$$$$$$$$$", "$$$   虚二次体の類数計算   $$",
+        "$$$     BY ﾃﾞｨﾘｸﾚ      $$$$$$", "$$$$$$$$$$$$$$$$$$$$$$$$$$Apr", "input < 1,000,000 !", "",
+        "D=? 23", "23", "", "Grundzahl... 23", "", "     prime", "", "       類数 =  3", "",
+        "1996$$$$$$$$$$$$$$$$$$$$$$$$$"};
+    ASSERT_GE(rows.size(), expected.size()) << pane.Screen();
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + expected.size()), expected)
+        << pane.Screen();
+    pane.Keys({"C-d"});
+    EXPECT_TRUE(WaitUntil([&] { return !ReadFile(status_file).empty(); }));
+    EXPECT_EQ(ReadFile(status_file), "0\n");
+    // The pipe carries the redirected dialogue of the same lines, the empty
+    // line that Ctrl-D stands for at the end.
+    EXPECT_TRUE(WaitUntil([&] { return !pane.Status().empty(); }));
+    EXPECT_EQ(ReadFile(pane.Path("log")), RunProgram("23\r\n\r\n", {"--encoding=UTF-8"}).output);
+    EXPECT_EQ(pane.ModesAfter(), pane.ModesBefore());
+  }
+  ::unlink(status_file.c_str());
+  ::unlink(wrapper.c_str());
+  ::rmdir(directory);
 }
 
 TEST_F(EndingsInTerminal, TerminalGoingAwayEndsTheProgram) {

@@ -92,7 +92,7 @@ class ShellPane {
                   "cd " + server_.Path(".") + " && exec env -u NO87 HOME=" + server_.Path(".") +
                       " ENV=" + server_.Path("rc") +
                       " LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color sh -c '" + start +
-                      "; exec sleep 600'"});
+                      "; " + kStayOpen + "'"});
   }
 
   Rows Screen() {

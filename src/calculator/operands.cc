@@ -1,0 +1,179 @@
+#include "calculator/operands.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+
+#include "runtime/fixed_bytes.h"
+
+namespace classno {
+namespace {
+
+// Every value above the bound reads as this one: none is searched.
+constexpr std::int64_t kPastTheBound = static_cast<std::int64_t>(Calculator::kSearchLimit) + 1;
+
+// A character of no use in an operand.
+constexpr char kOther = '\x7f';
+
+// `text` with its full-width digits, signs, full stop and blank in their
+// ASCII forms, every other double-byte character as kOther.
+std::string InAscii(Text text) {
+  std::string ascii;
+  ascii.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (!IsLeadByte(byte)) {
+      ascii += byte < 0x80 ? static_cast<char>(byte) : kOther;
+      continue;
+    }
+    if (i + 1 == text.size()) {
+      ascii += kOther;
+      break;
+    }
+    const int code = byte << 8 | static_cast<std::uint8_t>(text[++i]);
+    if (code >= 0x824F && code <= 0x8258) {
+      ascii += static_cast<char>('0' + (code - 0x824F));  // ０-９
+    } else if (code == 0x817B) {
+      ascii += '+';  // ＋
+    } else if (code == 0x817C) {
+      ascii += '-';  // －
+    } else if (code == 0x8144) {
+      ascii += '.';  // ．
+    } else if (code == 0x8140) {
+      ascii += ' ';  // the full-width blank
+    } else {
+      ascii += kOther;
+    }
+  }
+  return ascii;
+}
+
+std::string_view WithoutBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A whole number: a sign perhaps, then digits; values saturate past the
+// bound.
+struct Whole {
+  bool ok = false;
+  std::int64_t value = 0;  // negative for a negative number
+};
+
+Whole ReadWhole(std::string_view text) {
+  text = WithoutBlanks(text);
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return {};
+  std::int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return {};
+    value = std::min(value * 10 + (c - '0'), kPastTheBound);
+  }
+  return {true, negative ? -value : value};
+}
+
+}  // namespace
+
+std::string_view OperandFaultReason(OperandFault fault) {
+  switch (fault) {
+    case OperandFault::kNone:
+      return "";
+    case OperandFault::kNotWhole:
+      return "not a whole number";
+    case OperandFault::kNegative:
+      return "a negative number; N is a whole number from 1 on";
+    case OperandFault::kZero:
+      return "zero; N is a whole number from 1 on";
+    case OperandFault::kNotRange:
+      return "not a range A..B of whole numbers";
+    case OperandFault::kRangeBelowOne:
+      return "a range that begins below 1";
+    case OperandFault::kDecreasing:
+      return "an empty range: its first number is above its last";
+    case OperandFault::kNothingFound:
+      return "no fundamental discriminant from there up to 1,000,000, where the search stops";
+    case OperandFault::kPastBound:
+      return "the search stops at 1,000,000: nothing above it is answered";
+  }
+  return "";
+}
+
+ParsedOperand ParseOperand(Text text) {
+  const std::string ascii = InAscii(text);
+  const std::string_view operand = WithoutBlanks(ascii);
+  const std::size_t dots = operand.find("..");
+  if (dots == std::string_view::npos) {
+    const Whole n = ReadWhole(operand);
+    if (!n.ok) return {OperandFault::kNotWhole, {}};
+    if (n.value < 0) return {OperandFault::kNegative, {}};
+    if (n.value == 0) return {OperandFault::kZero, {}};
+    return {OperandFault::kNone, {false, n.value, n.value}};
+  }
+  const Whole first = ReadWhole(operand.substr(0, dots));
+  const Whole last = ReadWhole(operand.substr(dots + 2));
+  if (!first.ok || !last.ok) return {OperandFault::kNotRange, {}};
+  if (first.value < 1) return {OperandFault::kRangeBelowOne, {}};
+  if (last.value < first.value) return {OperandFault::kDecreasing, {}};
+  return {OperandFault::kNone, {true, first.value, last.value}};
+}
+
+OperandAnswers::OperandAnswers(ByteOutput& output)
+    : output_(output),
+      console_(ConsoleDevices{&output, nullptr, nullptr, true, true, {}}),
+      calculator_(console_) {
+  calculator_.FillPrimeTable();
+}
+
+std::optional<OperandAnswer> OperandAnswers::AnswerFor(std::int64_t n) {
+  Calculator& calc = calculator_;
+  calc.N = static_cast<Real>(n);
+  if (!calc.FindFundamental()) return std::nullopt;
+  calc.KeepSearchSplit();
+  calc.ComputeClassNumber();
+  return OperandAnswer{n, static_cast<std::int64_t>(calc.N),
+                       static_cast<std::int64_t>(calc.H)};
+}
+
+OperandFault OperandAnswers::Answer(Text text) {
+  const ParsedOperand parsed = ParseOperand(text);
+  if (parsed.fault != OperandFault::kNone) return parsed.fault;
+  const Operand& operand = parsed.operand;
+  if (!operand.range) {
+    const std::optional<OperandAnswer> answer = AnswerFor(operand.first);
+    if (!answer) return OperandFault::kNothingFound;
+    WriteLine(*answer);
+    return OperandFault::kNone;
+  }
+  // Each search begins just above the discriminant found before, so every
+  // number of the range is examined once.
+  for (std::int64_t n = operand.first; n <= operand.last;) {
+    const std::optional<OperandAnswer> answer = AnswerFor(n);
+    if (!answer || answer->found > operand.last) break;
+    WriteLine({answer->found, answer->found, answer->class_number});
+    n = answer->found + 1;
+  }
+  return operand.last > kPastTheBound - 1 ? OperandFault::kPastBound : OperandFault::kNone;
+}
+
+void OperandAnswers::WriteLine(const OperandAnswer& answer) {
+  FixedBytes<64> line;
+  const auto append_number = [&line](std::int64_t value) {
+    char digits[20];  // every std::int64_t
+    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    line.Append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  };
+  append_number(answer.asked);
+  line.Append("\t-");
+  append_number(answer.found);
+  line.Append("\t");
+  append_number(answer.class_number);
+  line.Append("\n");
+  output_.Write(line);
+}
+
+}  // namespace classno

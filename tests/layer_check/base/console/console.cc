@@ -1,0 +1,3 @@
+#include "console/keys.h"
+#include "console/screen.h"
+#include "runtime/errors.h"

@@ -1,0 +1,3 @@
+#include "posix/terminal.h"
+
+#include <unistd.h>

@@ -1,0 +1,4 @@
+#pragma once
+#include <termios.h>
+
+#include "console/screen.h"

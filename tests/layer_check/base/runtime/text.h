@@ -1,0 +1,6 @@
+#pragma once
+#include <cstdint>
+
+namespace fixture {
+using Byte = std::uint8_t;
+}

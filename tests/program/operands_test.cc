@@ -1,0 +1,229 @@
+// The built program on its operands: the answers and their lines, bad
+// operands, the lines of standard input, output that cannot be written,
+// and every N from 1 to 999,995 against the dialogue's report for it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "program/expected_texts.h"
+#include "program/launcher.h"
+#include "program/program_runner.h"
+
+namespace classno::testing {
+namespace {
+
+TEST(Operands, AnswersAreLinesOfThreeColumns) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const Case cases[] = {
+      {{"23"}, "23\t-23\t3\n"},
+      // The search goes upward from N to the first fundamental discriminant.
+      {{"25", "72", "1"}, "25\t-31\t3\n72\t-79\t5\n1\t-3\t1\n"},
+      {{"1..8"}, "3\t-3\t1\n4\t-4\t1\n7\t-7\t1\n8\t-8\t1\n"},
+      {{"20..24", "23"}, "20\t-20\t2\n23\t-23\t3\n24\t-24\t2\n23\t-23\t3\n"},
+      {{"999995"}, "999995\t-999995\t480\n"},
+      // Options may stand anywhere; the answers are ASCII whatever --encoding.
+      {{"23", "--encoding=EUC-JP"}, "23\t-23\t3\n"},
+      {{"--", "23"}, "23\t-23\t3\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = RunProgram("", c.args);
+    EXPECT_EQ(result.output, c.output) << c.args[0];
+    EXPECT_EQ(result.errors, "") << c.args[0];
+    EXPECT_EQ(result.exit_status, 0) << c.args[0];
+  }
+}
+
+TEST(Operands, BadOperandsAreNamedAndTheOthersAnswered) {
+  struct Case {
+    std::string operand;
+    std::string line;  // on standard error
+  };
+  const Case cases[] = {
+      {"12.5", "classno: '12.5': not a whole number\n"},
+      {"x", "classno: 'x': not a whole number\n"},
+      {"", "classno: '': not a whole number\n"},
+      {"-5", "classno: '-5': a negative number; N is a whole number from 1 on\n"},
+      {"0", "classno: '0': zero; N is a whole number from 1 on\n"},
+      {"999996",
+       "classno: '999996': no fundamental discriminant from there up to 1,000,000, where the "
+       "search stops\n"},
+      {"2000000",
+       "classno: '2000000': no fundamental discriminant from there up to 1,000,000, where the "
+       "search stops\n"},
+      {"1..x", "classno: '1..x': not a range A..B of whole numbers\n"},
+      {"0..3", "classno: '0..3': a range that begins below 1\n"},
+      {"10..5", "classno: '10..5': an empty range: its first number is above its last\n"},
+      // Quoted so that none of its bytes acts on a terminal.
+      {"\x1b]0;X\x07", "classno: '\\033]0;X\\a': not a whole number\n"},
+      {"\xE6\x97\xA5", "classno: '\\346\\227\\245': not a whole number\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = RunProgram("", {"--", "23", c.operand, "24"});
+    EXPECT_EQ(result.output, "23\t-23\t3\n24\t-24\t2\n") << c.operand;
+    EXPECT_EQ(result.errors, c.line) << c.operand;
+    EXPECT_EQ(result.exit_status, 1) << c.operand;
+  }
+  // A range past the bound is answered up to it.
+  const ProgramResult past = RunProgram("", {"999990..1000001"});
+  EXPECT_EQ(past.output, "999991\t-999991\t704\n999995\t-999995\t480\n");
+  EXPECT_EQ(past.errors,
+            "classno: '999990..1000001': the search stops at 1,000,000: nothing above it is "
+            "answered\n");
+  EXPECT_EQ(past.exit_status, 1);
+}
+
+TEST(Operands, FullWidthDigitsInTheLocalesCodeset) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> environment;
+    std::string operand;
+  };
+  const Case cases[] = {
+      // ２３ and １．．８; the C locale is taken as UTF-8.
+      {"UTF-8", {"LC_ALL=C.UTF-8"}, "\xEF\xBC\x92\xEF\xBC\x93"},
+      {"the C locale", {}, "\xEF\xBC\x92\xEF\xBC\x93"},
+      {"EUC-JP", {"LC_ALL=ja_JP.eucJP"}, "\xA3\xB2\xA3\xB3"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = RunProgram("", {c.operand}, c.environment);
+    EXPECT_EQ(result.output, "23\t-23\t3\n") << c.name;
+    EXPECT_EQ(result.exit_status, 0) << c.name;
+  }
+  const ProgramResult range =
+      RunProgram("", {"\xEF\xBC\x91\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x98"}, {"LC_ALL=C.UTF-8"});
+  EXPECT_EQ(range.output, "3\t-3\t1\n4\t-4\t1\n7\t-7\t1\n8\t-8\t1\n");
+}
+
+TEST(Operands, LinesOfStandardInput) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string output;
+    std::string errors;
+  };
+  const std::string longest(1024, '1');
+  const Case cases[] = {
+      {"LF, CR LF, blank lines, no line end at the end", {"-"},
+       "23\n\n  \n25\r\n\t\r\n1..4\n72", "23\t-23\t3\n25\t-31\t3\n3\t-3\t1\n4\t-4\t1\n72\t-79\t5\n",
+       ""},
+      {"in their place among the operands", {"23", "-", "1"}, "25\n",
+       "23\t-23\t3\n25\t-31\t3\n1\t-3\t1\n", ""},
+      {"a bad line, named by its number", {"-"}, "23\n\nabc\n25\n",
+       "23\t-23\t3\n25\t-31\t3\n", "classno: -:3: 'abc': not a whole number\n"},
+      {"no input", {"-"}, "", "", ""},
+      {"a line too long to be a number", {"-"}, "23\n" + longest + "1\n25\n",
+       "23\t-23\t3\n25\t-31\t3\n", "classno: -:2: '" + longest + "': not a whole number\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = RunProgram(c.input, c.args);
+    EXPECT_EQ(result.output, c.output) << c.name;
+    EXPECT_EQ(result.errors, c.errors) << c.name;
+    EXPECT_EQ(result.exit_status, c.errors.empty() ? 0 : 1) << c.name;
+  }
+}
+
+// Standard output set up as `out`; standard error and the exit status.
+ProgramResult RunWithOutput(const std::vector<std::string>& args, const ChildStream& out) {
+  LaunchOptions options = ClassnoLaunch(args);
+  options.in = ChildStream::Null();
+  options.out = out;
+  const Child child = Launch(options);
+  ProgramResult result;
+  char buffer[4096];
+  for (ssize_t count; (count = ::read(child.err, buffer, sizeof buffer)) > 0;) {
+    result.errors.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(child.err);
+  result.exit_status = WaitFor(child.pid, 60);
+  return result;
+}
+
+TEST(Operands, OutputThatCannotBeWrittenIsReported) {
+  // The answers, the help and the version alike: status 1 and the line
+  // that says why.
+  struct Case {
+    std::vector<std::string> args;
+    ChildStream out;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {{"1..999995"}, ChildStream::File("/dev/full"), kDiskFullLine},
+      {{"23"}, ChildStream::File("/dev/full"), kDiskFullLine},
+      {{"23"}, ChildStream::Closed(), kWriteProtectedLine},
+      {{"--help"}, ChildStream::File("/dev/full"), kDiskFullLine},
+      {{"--version"}, ChildStream::File("/dev/full"), kDiskFullLine},
+      {{"--version"}, ChildStream::Closed(), kWriteProtectedLine},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult result = RunWithOutput(c.args, c.out);
+    EXPECT_EQ(result.errors, c.errors) << c.args[0];
+    EXPECT_EQ(result.exit_status, 1) << c.args[0];
+  }
+}
+
+// The dialogue's answers, read back from its redirected output: for every
+// number typed ("D=? N"), the "Grundzahl..." and class-number lines of its
+// report, as operand lines "N\t-D\th".
+std::string AnswersOfTheDialogue(const std::string& output) {
+  const std::string prompt = "D=? ";
+  const std::string found = "\r\nGrundzahl... ";
+  std::string lines;
+  for (std::size_t at = output.find(prompt); at != std::string::npos;
+       at = output.find(prompt, at)) {
+    at += prompt.size();
+    const std::size_t end = output.find("\r\n", at);
+    if (end == std::string::npos) break;
+    const std::string typed = output.substr(at, end - at);
+    at = end + 2;
+    if (output.compare(at, found.size(), found) != 0) continue;  // no report
+    const std::size_t n = at + found.size();
+    const std::size_t label = output.find(kClassNumberLabel, n);
+    if (label == std::string::npos) break;
+    const std::size_t h = label + kClassNumberLabel.size();
+    // Both numbers are written with a blank before and after them.
+    lines += typed + "\t-" + output.substr(n, output.find(' ', n) - n) + "\t" +
+             output.substr(h + 1, output.find(' ', h + 1) - h - 1) + "\n";
+    at = h;
+  }
+  return lines;
+}
+
+// Every N from 1 to 999,995, in ten pieces: the operand mode's line for N
+// is the dialogue's report for the same N typed.
+class OperandsAgainstTheDialogue : public ::testing::TestWithParam<int> {};
+
+TEST_P(OperandsAgainstTheDialogue, EveryNumber) {
+  const std::int64_t first = std::int64_t{GetParam()} * 100000 + 1;
+  const std::int64_t last = std::min<std::int64_t>(first + 99999, 999995);
+  std::string typed;
+  std::string numbers;
+  for (std::int64_t n = first; n <= last; ++n) {
+    typed += std::to_string(n) + "\r\n";
+    numbers += std::to_string(n) + "\n";
+  }
+  const ProgramResult dialogue = RunProgram(typed + "0\r\n");
+  ASSERT_EQ(dialogue.exit_status, 0);
+  const ProgramResult operands = RunProgram(numbers, {"-"});
+  ASSERT_EQ(operands.exit_status, 0) << operands.errors;
+  const std::string expected = AnswersOfTheDialogue(dialogue.output);
+  ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), last - first + 1);
+  // Line by line, so that a difference names its N.
+  std::size_t at = 0;
+  while (at < expected.size()) {
+    const std::size_t end = expected.find('\n', at) + 1;
+    ASSERT_EQ(operands.output.substr(at, end - at), expected.substr(at, end - at));
+    at = end;
+  }
+  EXPECT_EQ(operands.output.size(), expected.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Operands, OperandsAgainstTheDialogue, ::testing::Range(0, 10));
+
+}  // namespace
+}  // namespace classno::testing
