@@ -29,16 +29,17 @@ namespace {
 class CountingTerminal : public Terminal {
  public:
   ReadResult Read(std::uint8_t*, std::size_t, int, Wake) override { return {ReadStatus::kEnd, 0}; }
-  void Write(std::string_view bytes) override {
+  std::uint16_t Write(std::string_view bytes) override {
     bytes_ += bytes.size();
     ++writes_;
+    return 0;
   }
   void DiscardInput() override {}
   WindowSize Size() override { return {25, 80}; }
   std::int64_t NowMs() override { return 0; }
   bool SaveModes() override { return true; }
   bool EnterRawMode(bool) override { return true; }
-  void RestoreModes() override {}
+  bool RestoreModes() override { return true; }
   bool KeptModesTurnCrIntoLf() const override { return false; }
   bool InForeground() override { return true; }
 
@@ -83,15 +84,15 @@ void BM_ListOf500(benchmark::State& state) {
     CountingTerminal terminal;
     Screen screen(80, 25, 1, 1);
     Renderer renderer(terminal, charset, TerminalKind::kAnsi, 25);
-    screen.SetDrawRequest([&] { renderer.Refresh(screen); });
+    screen.SetDrawRequest([&] { static_cast<void>(renderer.Refresh(screen)); });
     ListKeys keys(ListOf500(), mode != kTyped);
     StringOutput output;
     const bool redirected = mode == kRedirected;
     Console console(ConsoleDevices{&output, &keys, redirected ? nullptr : &screen, false,
-                                   redirected, [&] { renderer.Refresh(screen); }});
+                                   redirected, [&] { static_cast<void>(renderer.Refresh(screen)); }});
     Calculator calc(console);
     calc.MainLoop();
-    renderer.Refresh(screen);
+    static_cast<void>(renderer.Refresh(screen));
     bytes = terminal.bytes_;
     writes = terminal.writes_;
     benchmark::DoNotOptimize(output);

@@ -45,10 +45,24 @@ Screen::Screen(int width, int height, int row, int column)
 void Screen::SetOutputPosition(int row, int column) {
   row_ = std::clamp(row, 1, height_);
   column_ = std::clamp(column, 1, width_ + 1);
+  BeginLine();
   FollowCursor();
 }
 
+void Screen::BeginLine() {
+  line_start_ = row_;
+  line_column_ = column_;
+  line_whole_ = true;
+  line_.Clear();
+}
+
 void Screen::WriteByte(std::uint8_t byte) {
+  if (line_.Size() < kLineRoom) {
+    const char kept = static_cast<char>(byte);
+    line_.Append(std::string_view(&kept, 1));
+  } else {
+    line_whole_ = false;
+  }
   if (held_lead_ != 0) {
     const std::uint8_t lead = held_lead_;
     held_lead_ = 0;
@@ -72,6 +86,25 @@ void Screen::EndText() {
 
 void Screen::EndLine() {
   Newline();
+  BeginLine();
+  FollowCursor();
+}
+
+void Screen::WriteLineAgain() {
+  if (!LineKept()) return;
+  const int start = std::max(line_start_, 1);
+  for (int row = start; row <= std::min(row_, height_); ++row) {
+    const int last = row == row_ ? std::min(column_ - 1, width_) : width_;
+    for (int column = 1; column <= last; ++column) PutSingle(row, column, ' ');
+  }
+  // Written again, it is the same line once more.
+  const FixedBytes<kLineRoom> bytes = line_;
+  row_ = start;
+  column_ = 1;
+  held_lead_ = 0;
+  BeginLine();
+  for (const char byte : bytes.View()) WriteByte(static_cast<std::uint8_t>(byte));
+  EndText();
   FollowCursor();
 }
 
@@ -176,6 +209,7 @@ void Screen::ScrollArea() {
             cells_.begin() + static_cast<std::ptrdiff_t>(area_rows * width), fresh);
   any_dirty_ = true;
   CountUp(scrolls_);
+  if (line_start_ > INT_MIN) --line_start_;
 }
 
 bool Screen::FirstRowUndrawn() const {
@@ -281,6 +315,7 @@ int Screen::Resize(int width, int height) {
   ResetLostRows();
   any_dirty_ = true;
   edit_start_ -= shift;
+  line_start_ -= shift;
   row_ = std::clamp(row_ - shift, 1, height_);
   column_ = std::clamp(column_, 1, width_ + 1);
   PlaceCursor(cursor_row_ - shift, cursor_column_);
@@ -318,6 +353,7 @@ void Screen::Relocate(int from, int to) {
   lost_.clear();
   row_ = std::clamp(row_ + delta, 1, height_);
   if (editing_) edit_start_ = std::min(edit_start_ + delta, height_);
+  line_start_ = std::min(line_start_ + delta, row_);
   cursor_row_ = std::clamp(cursor_row_ + delta, 1, height_);
   CountUp(relocations_);
 }

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/fixed_bytes.h"
+
 namespace classno {
 
 enum class CellKind : std::uint8_t {
@@ -121,6 +123,23 @@ class Screen {
   void SetLabelRowShown(bool shown) { label_row_shown_ = shown; }
   bool LabelRowShown() const { return label_row_shown_; }
 
+  // --- The line being written -------------------------------------------------
+
+  // The line being written: what WriteByte wrote since the last line end,
+  // or since the output position was set. Its first row follows the rows
+  // as they scroll, move and are resized (below 1 once it scrolled away).
+  int LineStart() const { return line_start_; }
+  // Whether the screen keeps the line whole, to write it again at another
+  // width: it began a row of its own (column 1) and holds at most
+  // kLineRoom bytes.
+  static constexpr std::size_t kLineRoom = 256;
+  bool LineKept() const { return line_whole_ && line_column_ == 1; }
+  // The kept line written again from its first row at the grid's width
+  // (after a resize cut or stretched its rows): the cells from its first
+  // row to the output position become blanks first. Nothing when the line
+  // is not kept.
+  void WriteLineAgain();
+
   // --- Resizing --------------------------------------------------------------
 
   // A new grid size (the window changed): the rows move up as far as the
@@ -221,6 +240,8 @@ class Screen {
   const Cell* LostCells(int index) const;
   void ShowSingle(std::uint8_t byte);
   void ShowDouble(std::uint8_t lead, std::uint8_t trail);
+  // A new line being written begins at the output position.
+  void BeginLine();
   void FollowCursor();
 
   int width_;
@@ -248,6 +269,11 @@ class Screen {
   int edit_start_ = 0;
   bool editing_ = false;
   int relocations_ = 0;
+  // The line being written (see LineStart).
+  int line_start_ = 1;
+  int line_column_ = 1;
+  bool line_whole_ = true;
+  FixedBytes<kLineRoom> line_;
 };
 
 }  // namespace classno

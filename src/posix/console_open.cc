@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "terminal/control_sequences.h"
-#include "posix/posix_terminal.h"
 
 namespace classno {
 
@@ -36,7 +35,9 @@ OpenedConsole OpenTerminalConsole(SignalMonitor& monitor, const Glyphs& glyphs) 
   options.set_up.keys_from_terminal = input_tty;
   OpenedConsole opened;
   opened.error_is_terminal = SameTerminal(STDERR_FILENO, fd);
+  const PosixTerminal* device = terminal.get();
   opened.console = TerminalConsole::SetUp(std::move(terminal), glyphs, options);
+  if (opened.console) opened.device = device;
   return opened;
 }
 

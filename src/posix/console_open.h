@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "terminal/glyphs.h"
+#include "posix/posix_terminal.h"
 #include "posix/signals.h"
 #include "terminal/terminal_console.h"
 
@@ -15,6 +16,8 @@ struct OpenedConsole {
   // dumb one (DumbTerminal), or when its modes cannot be set (then it is
   // left as it was).
   std::unique_ptr<TerminalConsole> console;
+  // The device under `console` (which owns it); null without one.
+  const PosixTerminal* device = nullptr;
   // Standard error is the same terminal.
   bool error_is_terminal = false;
 };

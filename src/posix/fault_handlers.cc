@@ -1,5 +1,6 @@
 #include "posix/fault_handlers.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -64,12 +65,38 @@ void OnAllocationFailure() {
   throw std::bad_alloc();
 }
 
+// What a crash restore does, async-signal-safe: the bytes, waiting a while
+// for a terminal left non-blocking that cannot take them at once, then the
+// modes (`when`: TCSANOW from a crash, TCSADRAIN from the main flow), each
+// call made again when a signal interrupted it.
+void WriteCrashRestore(int when) {
+  constexpr int kOutputWaitMs = 500;
+  const char* bytes = crash_restore.bytes;
+  std::size_t left = crash_restore.length;
+  while (left > 0) {
+    const ssize_t count = ::write(crash_restore.fd, bytes, left);
+    if (count > 0) {
+      bytes += count;
+      left -= static_cast<std::size_t>(count);
+      continue;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd writable {crash_restore.fd, POLLOUT, 0};
+      if (::poll(&writable, 1, kOutputWaitMs) > 0) continue;
+    }
+    break;
+  }
+  while (::tcsetattr(crash_restore.fd, when, &crash_restore.modes) != 0 && errno == EINTR) {
+  }
+}
+
 void CrashHandler(int signal_number) {
   if (crash_restore.armed) {
     std::atomic_signal_fence(std::memory_order_acquire);
-    [[maybe_unused]] const ssize_t ignored =
-        ::write(crash_restore.fd, crash_restore.bytes, crash_restore.length);
-    ::tcsetattr(crash_restore.fd, TCSANOW, &crash_restore.modes);
+    const int saved_errno = errno;
+    WriteCrashRestore(TCSANOW);
+    errno = saved_errno;
   }
   // SA_RESETHAND has given the signal its default action back, and
   // SA_NODEFER lets it through at once: the process ends as the signal
@@ -135,15 +162,7 @@ void SetCrashRestore(int fd, const termios& modes, std::string_view bytes) {
 
 void ApplyCrashRestore() {
   if (!crash_restore.armed) return;
-  std::string_view bytes(crash_restore.bytes, crash_restore.length);
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(crash_restore.fd, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  while (::tcsetattr(crash_restore.fd, TCSADRAIN, &crash_restore.modes) != 0 && errno == EINTR) {
-  }
+  WriteCrashRestore(TCSADRAIN);
 }
 
 bool InstallOutOfMemoryHandler() {

@@ -8,8 +8,10 @@
 // EPIPE, so it is never reported as a failed write.
 //
 // The crash handler runs on its own stack (so a stack overflow reaches it
-// too) and does only async-signal-safe work: one write(2) of bytes prepared
-// in advance and one tcsetattr(3), then the signal is raised again.
+// too) and does only async-signal-safe work: a write(2) of bytes prepared
+// in advance (waiting a moment, with poll(2), for a terminal left
+// non-blocking that cannot take them at once) and a tcsetattr(3), then the
+// signal is raised again.
 //
 // Memory that runs out is the program's run-time error 7, reported by the
 // ending like any other, never an abort: a failed allocation is a

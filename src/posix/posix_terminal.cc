@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "posix/fault_handlers.h"
+#include "posix/fd_streams.h"
+#include "runtime/errors.h"
 #include "terminal/restore_stack.h"
 
 namespace classno {
@@ -18,6 +20,17 @@ namespace {
 
 // The crash handler holds every byte a crash restore may write.
 static_assert(kCrashBytesCapacity >= RestoreStack::kCrashCapacity);
+
+// A call on the terminal that a signal interrupted (EINTR) is made again:
+// every mode change and every question about the terminal goes through.
+template <typename Call>
+int Retried(Call call) {
+  int result = 0;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
 
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -68,25 +81,56 @@ Terminal::ReadResult PosixTerminal::Read(std::uint8_t* buffer, std::size_t size,
   }
 }
 
-void PosixTerminal::Write(std::string_view bytes) {
-  if (fd_ < 0) return;
+std::uint16_t PosixTerminal::Write(std::string_view bytes) {
+  if (fd_ < 0) return kDeviceIoError;
   while (!bytes.empty()) {
     const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return;
+    if (put > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+      continue;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!AwaitOutput()) return 0;  // the program ends: the rest is given up
+      continue;
+    }
+    return WriteErrorCode(put < 0 ? errno : EIO);
   }
+  return 0;
+}
+
+bool PosixTerminal::AwaitOutput() {
+  if (output_given_up_) return false;
+  const int wake_fd = monitor_ != nullptr && monitor_->Ok() ? monitor_->Fd() : -1;
+  bool writable = true;
+  for (;;) {
+    if (SignalWaiting(OutsideSignal::Kind::kEnding, false)) {
+      output_given_up_ = true;
+      writable = false;
+      break;
+    }
+    struct pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_fd, POLLIN, 0}};
+    const int ready = ::poll(fds, wake_fd >= 0 ? 2 : 1, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    // Writable, hung up or failing: the write tells which.
+    if (ready < 0 || fds[0].revents != 0) break;
+    // A signal: it stays recorded for the session, which acts on it at its
+    // one point; the pipe is emptied meanwhile, so the next one wakes this
+    // wait as well.
+    if (fds[1].revents != 0) monitor_->AwaitSignal(0);
+  }
+  // The session's next wait is woken by the signals still to be taken.
+  if (wake_fd >= 0) monitor_->KeepWakeUp();
+  return writable;
 }
 
 void PosixTerminal::DiscardInput() {
-  if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
+  if (fd_ >= 0) Retried([this] { return ::tcflush(fd_, TCIFLUSH); });
 }
 
 WindowSize PosixTerminal::Size() {
   struct winsize size {};
-  if (fd_ < 0 || ::ioctl(fd_, TIOCGWINSZ, &size) != 0) return {};
+  if (fd_ < 0 || Retried([&] { return ::ioctl(fd_, TIOCGWINSZ, &size); }) != 0) return {};
   return {size.ws_row, size.ws_col};
 }
 
@@ -97,7 +141,7 @@ std::int64_t PosixTerminal::NowMs() {
 }
 
 bool PosixTerminal::SaveModes() {
-  if (fd_ < 0 || ::tcgetattr(fd_, &saved_) != 0) return false;
+  if (fd_ < 0 || Retried([this] { return ::tcgetattr(fd_, &saved_); }) != 0) return false;
   saved_valid_ = true;
   return true;
 }
@@ -114,30 +158,32 @@ bool PosixTerminal::EnterRawMode(bool signals_from_keys) {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   // TCSADRAIN: output already written goes out first; type-ahead stays.
-  if (::tcsetattr(fd_, TCSADRAIN, &raw) != 0) return false;
-  raw_valid_ = ::tcgetattr(fd_, &raw_) == 0;
+  if (Retried([&] { return ::tcsetattr(fd_, TCSADRAIN, &raw); }) != 0) return false;
+  raw_valid_ = Retried([this] { return ::tcgetattr(fd_, &raw_); }) == 0;
   return true;
 }
 
-void PosixTerminal::RestoreModes() {
-  if (fd_ < 0 || !saved_valid_) return;
+bool PosixTerminal::RestoreModes() {
+  if (fd_ < 0 || !saved_valid_) return true;
   // A shell that took the terminal back from a job stopped or ended as a
   // whole may already be reading its next line in modes of its own (bash
   // gives back the modes it kept, then its line editor sets its own): they
   // stay. One that left the program's raw mode in force gets the kept modes.
   struct termios now {};
-  if (!InForeground() && raw_valid_ && ::tcgetattr(fd_, &now) == 0 && !SameModes(now, raw_)) {
-    return;
+  if (!InForeground() && raw_valid_ && Retried([&] { return ::tcgetattr(fd_, &now); }) == 0 &&
+      !SameModes(now, raw_)) {
+    return true;
   }
-  while (::tcsetattr(fd_, TCSADRAIN, &saved_) != 0 && errno == EINTR) {
-  }
+  if (Retried([this] { return ::tcsetattr(fd_, TCSADRAIN, &saved_); }) == 0) return true;
+  restore_error_ = errno;
+  return false;
 }
 
 bool PosixTerminal::InForeground() {
   if (fd_ < 0) return true;
   // -1: not the controlling terminal of the program, which then has no
   // shell to share it with.
-  const pid_t group = ::tcgetpgrp(fd_);
+  const pid_t group = Retried([this] { return ::tcgetpgrp(fd_); });
   return group < 0 || group == ::getpgrp();
 }
 

@@ -34,15 +34,17 @@ class PosixTerminal : public Terminal {
   void SetSignals(SignalMonitor* monitor) { monitor_ = monitor; }
   // Its file descriptor, -1 when it has none.
   int Fd() const { return fd_; }
+  // Why the last RestoreModes failed (an errno value; 0 when none did).
+  int RestoreError() const { return restore_error_; }
 
   ReadResult Read(std::uint8_t* buffer, std::size_t size, int timeout_ms, Wake wake) override;
-  void Write(std::string_view bytes) override;
+  std::uint16_t Write(std::string_view bytes) override;
   void DiscardInput() override;
   WindowSize Size() override;
   std::int64_t NowMs() override;
   bool SaveModes() override;
   bool EnterRawMode(bool signals_from_keys) override;
-  void RestoreModes() override;
+  bool RestoreModes() override;
   bool KeptModesTurnCrIntoLf() const override;
   bool InForeground() override;
   void HoldBackgroundStops(bool held) override;
@@ -54,6 +56,10 @@ class PosixTerminal : public Terminal {
   bool StopProgram() override;
 
  private:
+  // Waits until the terminal takes bytes again; false when a signal that
+  // ends the program came first (and ever after).
+  bool AwaitOutput();
+
   int fd_ = -1;
   SignalMonitor* monitor_ = nullptr;
   int background_holds_ = 0;
@@ -63,6 +69,9 @@ class PosixTerminal : public Terminal {
   // The modes in force after EnterRawMode, as the terminal reports them.
   struct termios raw_ {};
   bool raw_valid_ = false;
+  int restore_error_ = 0;
+  // An ending cut a wait for output short: nothing more is waited for.
+  bool output_given_up_ = false;
 };
 
 // Both descriptors are open on the same terminal device.

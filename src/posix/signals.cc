@@ -102,6 +102,16 @@ bool SignalMonitor::AwaitSignal(int timeout_ms) {
   return true;
 }
 
+void SignalMonitor::KeepWakeUp() {
+  if (!Ok()) return;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (!watched_[signal] || g_pending[signal] == 0) continue;
+    const std::uint8_t byte = 0;
+    [[maybe_unused]] const ssize_t ignored = ::write(write_fd_, &byte, 1);
+    return;
+  }
+}
+
 bool SignalMonitor::AnyRecorded() {
   for (int signal = 1; signal < NSIG; ++signal) {
     if (g_pending[signal] != 0) return true;

@@ -61,6 +61,11 @@ class SignalMonitor {
   // arrived), with the pipe emptied and the signal left for Next.
   bool AwaitSignal(int timeout_ms);
 
+  // After a wait that emptied the pipe and took nothing (AwaitSignal): the
+  // pipe holds a wake-up again while a watched signal waits to be taken, so
+  // the next wait on it does not sleep through that signal.
+  void KeepWakeUp();
+
   // True when `signal` arrived and has not been taken yet.
   static bool Pending(int signal);
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
@@ -79,12 +80,22 @@ std::function<void(Text)> ReportStream(int fd, const StreamConverters& converter
 // the screen when standard error is the program's own terminal, converted
 // to the character set of another terminal or to the redirected streams'
 // codeset, as bytes anywhere else.
+// A terminal that failed takes the report on its own descriptor, as the
+// bytes it shows, as far as it takes them.
 std::function<void(Text)> ErrorStream(TerminalConsole* terminal, bool error_is_terminal,
                                       const StreamConverters& converters) {
   if (terminal != nullptr && error_is_terminal) {
-    return [terminal](Text bytes) {
-      WriteReportOnScreen(*terminal->GetScreen(), bytes);
-      terminal->Refresh();
+    return [terminal, direct = ReportStream(STDERR_FILENO, converters)](Text bytes) {
+      if (terminal->Failure() == 0) {
+        try {
+          WriteReportOnScreen(*terminal->GetScreen(), bytes);
+          terminal->Refresh();
+          return;
+        } catch (const RunTimeError&) {
+          // The terminal failed while the report was drawn.
+        }
+      }
+      direct(bytes);
     };
   }
   return ReportStream(STDERR_FILENO, converters);
@@ -168,6 +179,7 @@ namespace {
 struct ConsoleParts {
   SignalMonitor monitor;
   std::unique_ptr<TerminalConsole> terminal;  // null without a terminal
+  const PosixTerminal* device = nullptr;      // the terminal's device
   // What the signals do without a terminal session.
   SessionSignals no_session{nullptr};
   // Standard error is the terminal taken over.
@@ -201,6 +213,7 @@ void OpenConsole(ConsoleParts& parts, const StreamConverters& converters) {
   if (converters.terminal != nullptr && !parts.read_as_dumb) {
     OpenedConsole opened = OpenTerminalConsole(parts.monitor, *converters.terminal);
     parts.terminal = std::move(opened.console);
+    parts.device = opened.device;
     parts.error_is_terminal = opened.error_is_terminal;
   }
   WatchStopSignals(parts.monitor, parts.terminal != nullptr);
@@ -213,8 +226,12 @@ void OpenConsole(ConsoleParts& parts, const StreamConverters& converters) {
 // Whether the terminal on `fd` echoes what is typed on it (its own line
 // editing shows the line and its end).
 bool TerminalEchoes(int fd) {
+  if (::isatty(fd) != 1) return false;
   termios modes{};
-  return ::isatty(fd) == 1 && ::tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ECHO) != 0;
+  int read = 0;
+  while ((read = ::tcgetattr(fd, &modes)) != 0 && errno == EINTR) {
+  }
+  return read == 0 && (modes.c_lflag & ECHO) != 0;
 }
 
 // Whether the terminal on `fd` reads whole lines in its own line editing
@@ -257,6 +274,32 @@ void RestoreTerminal(TerminalConsole& terminal) {
     ApplyCrashRestore();
   }
   ClearCrashRestore();
+}
+
+// What the give-back at the end could not do, on standard error: its write
+// that failed (that write's report, as for any failed write) and modes the
+// terminal refused ("run 'stty sane'"). Either makes the exit status 1,
+// unless the run ends with another already.
+int ReportGiveBack(const ConsoleParts& parts, const StreamConverters& converters, int status) {
+  const TerminalConsole* const terminal = parts.terminal.get();
+  if (terminal == nullptr) return status;
+  bool failed = false;
+  if (const std::uint16_t failure = terminal->GiveBackFailure(); failure != 0) {
+    const RunTimeError error{failure, CodeAddressOf(SourcePlace::current())};
+    ReportStream(STDERR_FILENO, converters)(FatalReport(error));
+    ExplainFatalError(failure);
+    failed = true;
+  }
+  if (!terminal->ModesGivenBack()) {
+    const int cause = parts.device != nullptr ? parts.device->RestoreError() : EIO;
+    FixedBytes<256> line;
+    line.Append("classno: cannot restore the terminal modes: ");
+    line.Append(std::strerror(cause));
+    line.Append("; run 'stty sane'\n");
+    WriteAllIgnoringFailure(STDERR_FILENO, line);
+    failed = true;
+  }
+  return failed && status == 0 ? 1 : status;
 }
 
 // What the console works on: the terminal's screen and keys, or the
@@ -345,11 +388,14 @@ int RunConsole(const std::function<void(Console&)>& main_loop,
     // that a signal ends; the console is given back.
     streams.Discard();
     ending.Stop();
+    ReportGiveBack(parts, converters, 0);
     RemoveFaultHandlers();
     EndBySignal(stop.signal_number);
   }
+  const bool fatal = status == 1;
+  status = ReportGiveBack(parts, converters, status);
   RemoveFaultHandlers();
-  if (status == 1) ExplainFatalError(ending.ErrorCode());
+  if (fatal) ExplainFatalError(ending.ErrorCode());
   return status;
 }
 

@@ -119,9 +119,15 @@ CursorReport QueryCursor(Terminal& terminal, int time_out_ms, bool ask_size, boo
   // The attributes reply ends the waiting at once for a terminal that does
   // not report the position; one that reports only the position is given a
   // short while for the other reply before the wait ends.
-  terminal.Write(std::string(ask_size ? ansi::kSizeRequest : "") +
-                 (ask_kind ? ansi::kSecondaryAttributesRequest : "") + ansi::kPositionRequest +
-                 ansi::kAttributesRequest);
+  const std::uint16_t write_error =
+      terminal.Write(std::string(ask_size ? ansi::kSizeRequest : "") +
+                     (ask_kind ? ansi::kSecondaryAttributesRequest : "") +
+                     ansi::kPositionRequest + ansi::kAttributesRequest);
+  if (write_error != 0) {
+    CursorReport report;
+    report.write_error = write_error;
+    return report;
+  }
   ReplyScan scan;
   std::int64_t deadline = terminal.NowMs() + time_out_ms;
   bool shortened = false;
@@ -180,12 +186,14 @@ std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& chang
     start.column = 1;
   }
   start.type_ahead = std::move(scan.type_ahead);
+  start.write_error = scan.write_error;
 
   using Change = RestoreStack::Change;
   std::string out = changes.Push(Change::kBracketedPaste, ansi::kBracketedPasteOn,
                                  ansi::kBracketedPasteOff);
-  out += changes.Push(Change::kCursor, ansi::kHideCursor,
-                      ansi::DefaultCursorShape(options.kind) + ansi::kShowCursor);
+  // The renderer sets the shapes as the cursor is shown.
+  out += changes.Push(Change::kCursorShape, "", ansi::DefaultCursorShape(options.kind));
+  out += changes.Push(Change::kCursor, ansi::kHideCursor, ansi::kShowCursor);
   // The output begins inside the scroll area: from the bottom row the
   // whole screen moves up one row first.
   if (start.row == start.height) {
@@ -194,7 +202,9 @@ std::optional<ConsoleStart> ConsoleSetUp(Terminal& terminal, RestoreStack& chang
   }
   out += changes.Push(Change::kScrollRegion, ScrollRegionBytes(start.height), ScrollRegionUndo());
   out += ansi::MoveTo(start.row, std::min(start.column, columns));
-  terminal.Write(out);
+  // After a failed write nothing more is sent (the changes are undone all
+  // the same).
+  if (start.write_error == 0) start.write_error = terminal.Write(out);
   return start;
 }
 
@@ -212,8 +222,9 @@ int FreshRow(const Screen& screen) {
   return std::clamp(fresh, 1, screen.Height());
 }
 
-void ConsoleRestore(Terminal& terminal, RestoreStack& changes, const Screen& screen,
-                    const Renderer& renderer, GiveBackPlace place) {
+RestoreStack::Undone ConsoleRestore(Terminal& terminal, RestoreStack& changes,
+                                    const Screen& screen, const Renderer& renderer,
+                                    GiveBackPlace place, bool shell_has_terminal) {
   // Gathered without allocating: memory may have run out.
   FixedBytes<64> leave;
   if (place == GiveBackPlace::kUntouched) {
@@ -235,7 +246,7 @@ void ConsoleRestore(Terminal& terminal, RestoreStack& changes, const Screen& scr
     leave.Append(
         renderer.OutputPositionSequence(screen, size.columns > 0 ? size.columns : screen.Width()));
   }
-  changes.Undo(leave);
+  return changes.Undo(leave, shell_has_terminal);
 }
 
 }  // namespace classno

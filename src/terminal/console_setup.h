@@ -20,10 +20,13 @@
 // is no longer in the foreground (the shell took the terminal back from a
 // job stopped or ended as a whole, and may have written its message and its
 // next prompt already), the bottom row is cleared all the same but the
-// cursor stays where it stands, and modes the shell has set since are kept
-// (see Terminal::RestoreModes). While the terminal shows what the model
-// does not know (since a continuation, or a resize not followed yet),
-// nothing is drawn or cleared and the cursor stays where it stands.
+// cursor stays where it stands, and modes the shell has set since are kept:
+// bracketed paste and the cursor's shape stay as they are (see
+// RestoreStack::Undo), the terminal's modes too when the shell changed them
+// (see Terminal::RestoreModes); the scroll region and the cursor's
+// visibility, the program's alone, come back. While the terminal shows what
+// the model does not know (since a continuation, or a resize not followed
+// yet), nothing is drawn or cleared and the cursor stays where it stands.
 #ifndef CLASSNO_TERMINAL_CONSOLE_SETUP_H_
 #define CLASSNO_TERMINAL_CONSOLE_SETUP_H_
 
@@ -48,6 +51,9 @@ struct ConsoleStart {
   // they are the first keys (a RETURN typed while the terminal still turned
   // CR into LF is a CR again).
   std::string type_ahead;
+  // The run-time error of a write of the set-up that failed (nothing was
+  // written after it); 0 when all went out.
+  std::uint16_t write_error = 0;
 };
 
 struct ConsoleSetUpOptions {
@@ -77,6 +83,9 @@ struct CursorReport {
   // kind of terminal, when it was asked for and told (-1 otherwise).
   int kind = -1;
   std::string type_ahead;
+  // The run-time error of the requests' write (nothing was then awaited);
+  // 0 when they went out.
+  std::uint16_t write_error = 0;
 };
 // With `ask_size`, the size of the text area is asked for first; with
 // `ask_kind`, the secondary device attributes. Signals do not end the wait
@@ -107,9 +116,11 @@ enum class GiveBackPlace : std::uint8_t {
 
 // Requires: ConsoleSetUp succeeded with `changes`; `renderer` drew `screen`
 // on `terminal` (ConsoleRestore does not draw what the model still has to
-// show).
-void ConsoleRestore(Terminal& terminal, RestoreStack& changes, const Screen& screen,
-                    const Renderer& renderer, GiveBackPlace place);
+// show). `shell_has_terminal`: Terminal::InForeground is false, asked
+// before that drawing.
+RestoreStack::Undone ConsoleRestore(Terminal& terminal, RestoreStack& changes,
+                                    const Screen& screen, const Renderer& renderer,
+                                    GiveBackPlace place, bool shell_has_terminal);
 
 // The row where whatever follows the program begins: the first one below
 // every row that the output's row, the line being typed and the rows below

@@ -19,6 +19,7 @@ void Renderer::Invalidate(int height) {
   cursor_shown_ = true;  // not known: hidden again before drawing
   position_known_ = false;
   labels_drawn_ = false;
+  erased_from_ = 0;
 }
 
 void Renderer::MoveTo(int row, int column) {
@@ -119,7 +120,11 @@ void Renderer::DrawLabels(int width, int row) {
 
 void Renderer::WriteWhenFull() {
   if (out_.size() + kRowRoom <= kReservedOutput) return;
-  terminal_.Write(out_);
+  WriteGathered();
+}
+
+void Renderer::WriteGathered() {
+  if (write_error_ == 0) write_error_ = terminal_.Write(out_);
   out_.clear();
 }
 
@@ -142,7 +147,7 @@ void Renderer::ReplayScrolls(const Screen& screen, int scrolls) {
   drawn_ = true;
 }
 
-void Renderer::Refresh(Screen& screen) {
+std::uint16_t Renderer::Refresh(Screen& screen) {
   const int width = screen.Width();
   const int height = screen.Height();
   if (width != width_) {
@@ -164,10 +169,11 @@ void Renderer::Refresh(Screen& screen) {
       cursor_shown_ == visible && (!visible || (shape_known_ && shape_ == screen.Shape()));
   if (scrolls == 0 && bells == 0 && !screen.AnyDirty() && labels_wanted == labels_drawn_ &&
       (labels_wanted || !row_h_labels_) && region_set_ && cursor_unchanged) {
-    return;
+    return 0;
   }
 
   out_.clear();
+  write_error_ = 0;
   if (cursor_shown_) {
     out_ += ansi::kHideCursor;
     cursor_shown_ = false;
@@ -177,12 +183,16 @@ void Renderer::Refresh(Screen& screen) {
     region_set_ = true;
     position_known_ = false;
   }
-  int first_blank_row = height;  // rows from here to H - 1 are blank on the terminal
+  // Rows from here to H - 1 are blank on the terminal: those erased, as
+  // the scrolls move them up, and those the scrolls bring in.
+  const bool erased = erased_from_ > 0;
+  int first_blank_row = erased ? std::max(erased_from_ - scrolls, 1) : height;
+  erased_from_ = 0;
   if (scrolls > 0) {
     ReplayScrolls(screen, scrolls);
     screen.TakeScrolls();
     // More scrolls than the area has rows leave it as blank as that many.
-    first_blank_row = height - std::min(scrolls, height - 1);
+    first_blank_row = std::min(first_blank_row, height - std::min(scrolls, height - 1));
   }
   for (int row = 1; row < height; ++row) {
     DrawRow(screen.RowCells(row), width, row, false, row >= first_blank_row);
@@ -194,7 +204,8 @@ void Renderer::Refresh(Screen& screen) {
     row_h_labels_ = true;
   } else {
     // After the label row, the bottom row is drawn again whole.
-    DrawRow(screen.RowCells(height), width, height, row_h_labels_, false);
+    DrawRow(screen.RowCells(height), width, height, row_h_labels_,
+            erased && !row_h_labels_ && first_blank_row <= height);
     labels_drawn_ = false;
     row_h_labels_ = false;
   }
@@ -211,10 +222,11 @@ void Renderer::Refresh(Screen& screen) {
     out_ += ansi::kShowCursor;
     cursor_shown_ = true;
   }
-  terminal_.Write(out_);
+  WriteGathered();
+  return write_error_;
 }
 
-void Renderer::ClearFrom(int row, int scroll_up, int height) {
+std::uint16_t Renderer::ClearFrom(int row, int scroll_up, int height) {
   std::string bytes;
   if (scroll_up > 0) bytes += ScrollRegionUndo() + ScrollScreenUp(height, 1, scroll_up);
   // The row itself, then the rows below it: an erase to the end of the
@@ -228,8 +240,10 @@ void Renderer::ClearFrom(int row, int scroll_up, int height) {
     bytes += ansi::MoveTo(row + 1, 1);
     bytes += ansi::kEraseBelow;
   }
-  terminal_.Write(bytes);
+  const std::uint16_t write_error = terminal_.Write(bytes);
   Invalidate(height);
+  erased_from_ = row;
+  return write_error;
 }
 
 std::string Renderer::OutputPositionSequence(const Screen& screen, int terminal_columns) const {

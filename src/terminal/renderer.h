@@ -40,7 +40,9 @@ class Renderer {
   Renderer(Terminal& terminal, const Glyphs& charset, TerminalKind kind, int height);
 
   // Brings the model to the terminal (see above) and clears its dirty marks.
-  void Refresh(Screen& screen);
+  // Returns 0, or the run-time error of a write that failed (Terminal::Write;
+  // nothing more of the refresh is written after it).
+  [[nodiscard]] std::uint16_t Refresh(Screen& screen);
 
   // The terminal's state is no longer known (after a resize or after the
   // terminal was given back for a while): the next Refresh sets the scroll
@@ -51,8 +53,12 @@ class Renderer {
   // Clears the terminal's rows from `row` down, after the whole screen moved
   // up `scroll_up` rows to make room below it (its top rows going where the
   // terminal keeps what scrolls away); then, as after Invalidate(height),
-  // the next Refresh sets up the terminal's state again.
-  void ClearFrom(int row, int scroll_up, int height);
+  // the next Refresh sets up the terminal's state again, and writes no
+  // blank into the rows cleared, so that the terminal keeps them empty (one
+  // that wraps its rows anew at another width would otherwise carry the
+  // blanks as text and make rows of them). Returns 0, or the run-time error
+  // of its write.
+  [[nodiscard]] std::uint16_t ClearFrom(int row, int scroll_up, int height);
 
   // Something of the model was drawn (a cell or a scroll).
   bool Drawn() const { return drawn_; }
@@ -79,6 +85,8 @@ class Renderer {
   // Writes what is gathered when the room reserved for it may not take
   // another row.
   void WriteWhenFull();
+  // Writes what is gathered, unless a write of this refresh failed.
+  void WriteGathered();
   void DrawSingle(std::uint8_t byte);
   void DrawDouble(std::uint8_t lead, std::uint8_t trail, int row, int column);
   void DrawLabels(int width, int row);
@@ -96,7 +104,9 @@ class Renderer {
   TerminalKind kind_;
   int height_;
   std::string out_;
+  std::uint16_t write_error_ = 0;  // of the current refresh
   bool region_set_ = true;
+  int erased_from_ = 0;  // 0: none erased since the last refresh
   bool cursor_shown_ = false;
   bool shape_known_ = false;
   CursorShape shape_ = CursorShape::kBlock;

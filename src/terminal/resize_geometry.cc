@@ -5,9 +5,38 @@
 namespace classno {
 namespace {
 
-// Rows that `used` columns take on a terminal `columns` wide that wraps
-// them (a blank row still takes one).
-int WrappedRows(int used, int columns) { return std::max(1, (used + columns - 1) / columns); }
+// A row's first `cells` cells, double-width characters beginning at the
+// columns `wide`, wrapped anew at `columns`: the rows before the one where
+// they end, and the column after them there (a full row ends at column 1 of
+// the next).
+struct Wrapped {
+  int rows_before = 0;
+  int column = 1;
+};
+Wrapped Wrap(int cells, const std::vector<int>& wide, int columns) {
+  Wrapped wrapped;
+  for (int cell = 1; cell <= cells; ++cell) {
+    const int width = std::find(wide.begin(), wide.end(), cell) != wide.end() ? 2 : 1;
+    if (wrapped.column + width - 1 > columns) {
+      ++wrapped.rows_before;
+      wrapped.column = 1;
+    }
+    wrapped.column += width;
+    cell += width - 1;
+  }
+  if (wrapped.column > columns) {
+    ++wrapped.rows_before;
+    wrapped.column = 1;
+  }
+  return wrapped;
+}
+
+// Rows that a row of `used` columns takes on a terminal `columns` wide that
+// wraps it (a blank row still takes one).
+int WrappedRows(int used, const std::vector<int>& wide, int columns) {
+  const Wrapped wrapped = Wrap(used, wide, columns);
+  return wrapped.rows_before + (wrapped.column > 1 || wrapped.rows_before == 0 ? 1 : 0);
+}
 
 }  // namespace
 
@@ -20,12 +49,19 @@ Relocation RelocateAfterResize(const DrawnRows& drawn, int row, int column, int 
   int wrapped_first = kept_first;
   int wrapped_column = drawn.cursor_column;
   if (columns > 0 && drawn.columns > 0 && columns < drawn.columns) {
+    const auto wide = [&drawn](std::size_t index) {
+      static const std::vector<int> kNone;
+      return index < drawn.wide.size() ? drawn.wide[index] : kNone;
+    };
     int above = 0;
-    for (const int used : drawn.used) above += WrappedRows(used, columns);
+    for (std::size_t i = 0; i < drawn.used.size(); ++i) {
+      above += WrappedRows(drawn.used[i], wide(i), columns);
+    }
     // The cursor's own row wraps before the cursor's cell as well.
-    above += (drawn.cursor_column - 1) / columns;
+    const Wrapped cursor = Wrap(drawn.cursor_column - 1, wide(drawn.used.size()), columns);
+    above += cursor.rows_before;
     wrapped_first = row - above;
-    wrapped_column = (drawn.cursor_column - 1) % columns + 1;
+    wrapped_column = cursor.column;
   }
 
   if (kept_first == wrapped_first) return {kept_first, Reflow::kUnknown};

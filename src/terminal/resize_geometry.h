@@ -34,6 +34,11 @@ struct DrawnRows {
   // The columns used on each row from the first one down to the row above
   // the cursor's (empty when the cursor stands on the first row).
   std::vector<int> used;
+  // The columns where a double-width character begins, on each row of
+  // `used` and then on the cursor's row (rows left out have none): a
+  // terminal that wraps a row anew moves such a character on whole when the
+  // new width leaves it one column.
+  std::vector<std::vector<int>> wide;
 };
 
 // How a terminal treats its rows in a resize.

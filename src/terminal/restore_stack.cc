@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <string_view>
 
+#include "runtime/errors.h"
 
 namespace classno {
 namespace {
 
 // What a crash writes after the undos.
 constexpr std::string_view kCrashLineEnd = "\r\n";
+
+// The shell's line editor sets this mode for its own prompt as well.
+bool ShellSetsItself(RestoreStack::Change change) {
+  return change == RestoreStack::Change::kBracketedPaste ||
+         change == RestoreStack::Change::kCursorShape;
+}
 
 
 }  // namespace
@@ -45,32 +52,41 @@ const std::string& RestoreStack::Push(Change change, std::string make, std::stri
   return found->make;
 }
 
-RestoreStack::UndoText RestoreStack::UndoBytes() const {
+RestoreStack::UndoText RestoreStack::UndoBytes(bool shell_has_terminal) const {
   // Gathered without allocating: memory may have run out.
   UndoText bytes;
-  for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) bytes.Append(entry->undo);
+  for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
+    if (shell_has_terminal && ShellSetsItself(entry->change)) continue;
+    bytes.Append(entry->undo);
+  }
   return bytes;
 }
 
-void RestoreStack::Undo(std::string_view leave) {
-  if (!active_) return;
+RestoreStack::Undone RestoreStack::Undo(std::string_view leave, bool shell_has_terminal) {
+  Undone undone;
+  if (!active_) return undone;
   active_ = false;
   terminal_.ClearCrashRestore();
-  UndoText bytes = UndoBytes();
+  UndoText bytes = UndoBytes(shell_has_terminal);
   bytes.Append(leave);
-  terminal_.Write(bytes);
+  undone.write_error = terminal_.Write(bytes);
   // The modes come back last, once every sequence has gone out.
-  terminal_.RestoreModes();
+  undone.modes_restored = terminal_.RestoreModes();
+  return undone;
 }
 
-void RestoreStack::Replay() {
-  if (active_) return;
-  terminal_.EnterRawMode(signals_from_keys_);
+std::uint16_t RestoreStack::Replay() {
+  if (active_) return 0;
+  // Without raw mode the keys would reach the program a line at a time:
+  // the session cannot go on.
+  const bool raw = terminal_.EnterRawMode(signals_from_keys_);
   active_ = true;
   std::string bytes;
   for (const Entry& entry : entries_) bytes += entry.make;
-  terminal_.Write(bytes);
+  const std::uint16_t write_error = terminal_.Write(bytes);
   ArmCrashRestore();
+  if (write_error != 0) return write_error;
+  return raw ? 0 : kDeviceIoError;
 }
 
 void RestoreStack::ArmCrashRestore() const {

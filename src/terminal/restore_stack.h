@@ -30,9 +30,10 @@ class RestoreStack {
  public:
   // The changes besides the modes; each is on the stack at most once.
   enum class Change : std::uint8_t {
-    kBracketedPaste,
-    kCursor,        // hidden, and later shown in the program's shapes
-    kScrollRegion,  // rows 1..H-1
+    kBracketedPaste,  // a mode the shell sets for itself as well
+    kCursorShape,     // the program's shapes (the shell may set its own)
+    kCursor,          // hidden, and later shown
+    kScrollRegion,    // rows 1..H-1
   };
 
   // `terminal` must outlive the stack.
@@ -53,20 +54,33 @@ class RestoreStack {
   // EnterRawMode first.
   const std::string& Push(Change change, std::string make, std::string undo);
 
+  // What giving the terminal back came to.
+  struct Undone {
+    std::uint16_t write_error = 0;  // the run-time error of the write; 0: written
+    bool modes_restored = true;     // false: the terminal refused its modes
+  };
   // Gives the terminal back: the undos, most recent first, then `leave`, in
-  // one write; then the modes. Nothing when it is given back already. It
-  // allocates nothing; what goes beyond kUndoCapacity bytes is cut off.
+  // one write; then the modes (even when the write failed). Nothing when it
+  // is given back already. It allocates nothing; what goes beyond
+  // kUndoCapacity bytes is cut off. When the shell has the terminal
+  // already (`shell_has_terminal`: it took it back from a job stopped or
+  // ended as a whole, and may have set its own modes for its prompt), the
+  // modes a shell sets for itself (bracketed paste, the cursor's shape) are
+  // left as they stand: only what the program alone changed is undone.
   static constexpr std::size_t kUndoCapacity = 256;
   // What a crash writes: the undos and a line end.
   static constexpr std::size_t kCrashCapacity = kUndoCapacity + 2;
-  void Undo(std::string_view leave);
+  Undone Undo(std::string_view leave, bool shell_has_terminal = false);
   // Takes the terminal over again after Undo: raw mode, then every change
-  // in the order it was first made, in one write.
-  void Replay();
+  // in the order it was first made, in one write. Returns 0, or the run-time
+  // error of a terminal that failed: its write's, or 57 (I/O) when it
+  // refused raw mode.
+  [[nodiscard]] std::uint16_t Replay();
 
-  // The bytes of every undo, most recent first (without allocating).
+  // The bytes of every undo, most recent first (without allocating); with
+  // `shell_has_terminal`, without those of the modes a shell sets itself.
   using UndoText = FixedBytes<kUndoCapacity>;
-  UndoText UndoBytes() const;
+  UndoText UndoBytes(bool shell_has_terminal = false) const;
 
  private:
   struct Entry {

@@ -61,9 +61,15 @@ class Terminal {
   // there).
   virtual ReadResult Read(std::uint8_t* buffer, std::size_t size, int timeout_ms,
                           Wake wake) = 0;
-  // Writes all the bytes (a failure, such as a hung-up terminal, loses them
-  // without notice).
-  virtual void Write(std::string_view bytes) = 0;
+  // Writes all the bytes, waiting while the terminal cannot take more yet
+  // (its descriptor may have been left non-blocking by whoever shares it).
+  // Returns 0 when every byte went out; otherwise the run-time error of the
+  // failure, as for a redirected stream (57 for a hung-up or broken
+  // terminal), and the bytes not written are lost. A signal that ends the
+  // program cuts such a wait short, the rest given up (0): the program is on
+  // its way out, and from then on a terminal that cannot take bytes at once
+  // gets no more of them.
+  [[nodiscard]] virtual std::uint16_t Write(std::string_view bytes) = 0;
   // Throws away the bytes typed but not yet read.
   virtual void DiscardInput() = 0;
   virtual WindowSize Size() = 0;
@@ -85,7 +91,8 @@ class Terminal {
   // drained); nothing when none were kept, nor when another process group
   // has the terminal and has set modes of its own since the program's raw
   // mode (the shell took the terminal back and keeps it in its own modes).
-  virtual void RestoreModes() = 0;
+  // False when the terminal refused them: it is left in the program's modes.
+  virtual bool RestoreModes() = 0;
   // The kept modes turn a typed CR into LF (so RETURN typed ahead, before
   // raw mode, waits as LF).
   virtual bool KeptModesTurnCrIntoLf() const = 0;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "runtime/errors.h"
 #include "terminal/control_sequences.h"
 
 namespace classno {
@@ -43,6 +44,7 @@ TerminalConsole::TerminalConsole(std::unique_ptr<Terminal> terminal,
     keys_ = std::make_unique<TerminalKeySource>(*terminal_, glyphs_, start_.type_ahead);
   }
   start_.type_ahead.clear();
+  NoteFailure(start_.write_error);
   screen_.SetDrawRequest([this] { Draw(); });
   // Nothing drawn yet: the terminal's cursor stands at the start position.
   drawn_.first_row = start_.row;
@@ -73,7 +75,8 @@ void TerminalConsole::HandleEvents() {
   for (;;) {
     // A stop, a continuation or an ending acts here (an ending throws).
     ActOnSignals();
-    if (restored_ || suspended_) return;
+    // A terminal that failed is not asked or drawn on any more.
+    if (restored_ || suspended_ || failure_ != 0) return;
     // The window-size signal may still be on its way.
     if (WindowChanged()) resize_pending_ = true;
     if (resize_pending_) {
@@ -155,9 +158,14 @@ void TerminalConsole::FollowResize() {
   DrawAgainFrom(drawn_first, moved.first_row);
 }
 
+int TerminalConsole::LiveStart() const {
+  if (screen_.Editing()) return screen_.EditStart();
+  return screen_.LineKept() ? screen_.LineStart() : screen_.Row();
+}
+
 DrawnRows TerminalConsole::Drawn() const {
   DrawnRows drawn;
-  drawn.first_row = screen_.Editing() ? screen_.EditStart() : screen_.Row();
+  drawn.first_row = LiveStart();
   drawn.columns = window_.columns > 0 ? window_.columns : screen_.Width();
   drawn.cursor_row = renderer_.CursorRow();
   drawn.cursor_column = renderer_.CursorColumn();
@@ -165,11 +173,25 @@ DrawnRows TerminalConsole::Drawn() const {
     drawn.cursor_row = 0;
     return drawn;
   }
-  // The line's rows that scrolled away above row 1 are full rows.
-  for (int row = drawn.first_row; row < 1; ++row) drawn.used.push_back(screen_.Width());
+  // The columns of `row` up to `end` where a double-width character begins.
+  const auto wide = [this](int row, int end) {
+    std::vector<int> columns;
+    for (int column = 1; column < end; ++column) {
+      if (screen_.At(row, column).kind == CellKind::kLeadHalf) columns.push_back(column);
+    }
+    return columns;
+  };
+  // The line's rows that scrolled away above row 1 are full rows (of what
+  // characters is no longer known).
+  for (int row = drawn.first_row; row < 1; ++row) {
+    drawn.used.push_back(screen_.Width());
+    drawn.wide.emplace_back();
+  }
   for (int row = std::max(drawn.first_row, 1); row < drawn.cursor_row; ++row) {
     drawn.used.push_back(screen_.UsedColumns(row));
+    drawn.wide.push_back(wide(row, drawn.used.back()));
   }
+  drawn.wide.push_back(wide(drawn.cursor_row, drawn.cursor_column));
   return drawn;
 }
 
@@ -189,13 +211,14 @@ CursorReport TerminalConsole::QueryCursor(bool typed_before_raw_mode, bool ask_s
                                           bool ask_kind) {
   CursorReport report =
       classno::QueryCursor(*terminal_, options_.set_up.reply_time_out_ms, ask_size, ask_kind);
+  NoteFailure(report.write_error);
   if (typed_before_raw_mode) TypedBeforeRawMode(*terminal_, report.type_ahead);
   if (keys_) keys_->AddTypeAhead(report.type_ahead);
   return report;
 }
 
 void TerminalConsole::TakeFreshRow() {
-  const int anchor = screen_.AnchorRow();
+  const int anchor = LiveStart();
   const CursorReport report = QueryCursor(true);
   if (!report.reported) {
     // Nothing is known of the terminal: the output goes on where it was.
@@ -207,6 +230,16 @@ void TerminalConsole::TakeFreshRow() {
 
 void TerminalConsole::DrawAgainFrom(int from, int row) {
   const int height = screen_.Height();
+  // A line being typed whose first rows went above the grid: the rows the
+  // model holds of it are later ones, laid out at the width they had, and
+  // the line editor draws it again whole from its start. It begins where
+  // its first row now stands (row 1 at the highest: its rows above are the
+  // terminal's), and the terminal is cleared from there.
+  const bool line_cut = screen_.Editing() && screen_.EditStart() < 1;
+  if (line_cut) {
+    row = std::max(row + screen_.EditStart() - from, 1);
+    from = 1;
+  }
   // The model's rows from `from` down to the one the output hangs on go to
   // the terminal's rows from `row` down, as far as they fit.
   if (from < 1) {
@@ -222,12 +255,23 @@ void TerminalConsole::DrawAgainFrom(int from, int row) {
     from += 1 - row;
     row = 1;
   }
-  renderer_.ClearFrom(row, overflow, height);
+  NoteFailure(renderer_.ClearFrom(row, overflow, height));
   screen_.Relocate(from, row);
+  if (line_cut) screen_.SetEditStart(row);
+  // The line being written (the pause's text) wraps at the grid's width as
+  // the line editor's does.
+  if (!screen_.Editing()) screen_.WriteLineAgain();
+}
+
+void TerminalConsole::NoteFailure(std::uint16_t write_error) {
+  if (failure_ == 0) failure_ = write_error;
 }
 
 void TerminalConsole::Draw() {
   if (restored_ || suspended_) return;
+  // A terminal that failed ends the run as a failed write to a redirected
+  // stream does: with its error, raised again at every later attempt.
+  if (failure_ != 0) RaiseError(failure_);
   // Drawn for the old size on a window that has changed, it would land
   // anywhere: the resize is followed first.
   if (resize_pending_ || terminal_->SignalWaiting(OutsideSignal::Kind::kWindowSize, false)) return;
@@ -235,7 +279,8 @@ void TerminalConsole::Draw() {
     resize_pending_ = true;
     return;
   }
-  renderer_.Refresh(screen_);
+  NoteFailure(renderer_.Refresh(screen_));
+  if (failure_ != 0) RaiseError(failure_);
   drawn_ = Drawn();
 }
 
@@ -253,14 +298,20 @@ void TerminalConsole::GiveBack() {
                             !terminal_->SignalWaiting(OutsideSignal::Kind::kWindowSize, false) &&
                             !WindowChanged();
   const bool visible = screen_.CursorVisible();
-  if (in_foreground && screen_known) {
+  // A terminal that failed is given back all the same: its modes, and the
+  // undos as far as it takes them.
+  if (in_foreground && screen_known && failure_ == 0) {
     screen_.SetCursorVisible(false);
-    renderer_.Refresh(screen_);
+    NoteFailure(renderer_.Refresh(screen_));
   }
-  ConsoleRestore(*terminal_, *changes_, screen_, renderer_,
-                 !screen_known   ? GiveBackPlace::kUntouched
-                 : in_foreground ? GiveBackPlace::kFreshRow
-                                 : GiveBackPlace::kCursorStays);
+  const RestoreStack::Undone undone =
+      ConsoleRestore(*terminal_, *changes_, screen_, renderer_,
+                     !screen_known   ? GiveBackPlace::kUntouched
+                     : in_foreground ? GiveBackPlace::kFreshRow
+                                     : GiveBackPlace::kCursorStays,
+                     !in_foreground);
+  NoteFailure(undone.write_error);
+  modes_given_back_ = undone.modes_restored;
   // Taken over again after a stop, the line shows its cursor as before.
   screen_.SetCursorVisible(visible);
 }
@@ -269,7 +320,10 @@ void TerminalConsole::Restore() {
   if (restored_) return;
   // Once, even when giving back fails half-way (out of memory).
   restored_ = true;
-  if (!suspended_) GiveBack();
+  if (suspended_) return;
+  const bool failed_before = failure_ != 0;
+  GiveBack();
+  if (!failed_before) give_back_failure_ = failure_;
 }
 
 void TerminalConsole::Suspend() {
@@ -284,7 +338,7 @@ void TerminalConsole::Resume() {
   // The window may have changed meanwhile; the scroll region is set for the
   // size it has now.
   SetGrid(terminal_->Size());
-  changes_->Replay();
+  NoteFailure(changes_->Replay());
   // Where the terminal's cursor now stands is asked at the next Refresh.
   fresh_row_pending_ = true;
 }

@@ -20,12 +20,17 @@
 //   - Draw() only brings the model to the terminal; it acts on nothing, and
 //     draws nothing while a resize waits to be followed. The screen asks for
 //     it when the rows it keeps for the terminal fill up.
+//   - A write to the terminal that fails (Terminal::Write) is the run-time
+//     error of a failed write, as on a redirected stream: the next Draw (or
+//     Refresh) raises it, and so does every one after it; nothing more is
+//     drawn or asked. Failure() tells it, for the report's way out.
 //   - Restore() gives the terminal back (ConsoleRestore) after drawing what
 //     the model still holds, with the cursor hidden until the restoration
 //     shows it (nothing is drawn once the shell has taken the terminal
-//     back: the program is no longer in the foreground); it runs once
-//     (later calls and the destructor do nothing more), and after it
-//     Refresh does nothing.
+//     back: the program is no longer in the foreground, nor once the
+//     terminal failed); it runs once (later calls and the destructor do
+//     nothing more), and after it Refresh does nothing. It raises nothing:
+//     GiveBackFailure() and ModesGivenBack() tell what it could not do.
 //   - Signals() decides what the signals do, for the other points that
 //     act on them (the redirected streams' waits, the top of the run).
 //   - Suspend() / Resume() give the terminal back for a while (a job-control
@@ -35,13 +40,17 @@
 //     prompt and the line being typed) drawn again on it.
 //   - A resize (SIGWINCH) is followed at the next Refresh, once the window
 //     has been still for kStillMs: the terminal is asked where its cursor
-//     went, the rows from where the line being typed (or the row being
-//     written) now begins to the bottom of the screen are cleared, and it
-//     is drawn there again, whole. The rows above are the terminal's and
-//     are never written over.
+//     went, the rows from where the line being typed (or the line being
+//     written, such as the pause's text) now begins to the bottom of the
+//     screen are cleared, and it is drawn there again, whole, wrapped at
+//     the new width. The rows above are the terminal's and are never
+//     written over; so are the rows of a line taller than the window that
+//     went above its top row: the line is drawn again from its top row
+//     down.
 #ifndef CLASSNO_TERMINAL_TERMINAL_CONSOLE_H_
 #define CLASSNO_TERMINAL_TERMINAL_CONSOLE_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +102,15 @@ class TerminalConsole {
   void Refresh();
   void Draw();
   void Restore();
+
+  // The run-time error of the first write to the terminal that failed; 0
+  // while none did.
+  std::uint16_t Failure() const { return failure_; }
+  // The same, when that write was Restore's own (nothing had failed before
+  // it, so nothing was reported yet).
+  std::uint16_t GiveBackFailure() const { return give_back_failure_; }
+  // False when the terminal refused its modes at the last give-back.
+  bool ModesGivenBack() const { return modes_given_back_; }
   void Suspend();
   void Resume();
 
@@ -136,9 +154,17 @@ class TerminalConsole {
   // shows from there down is cleared first. Rows that would go below the
   // scroll area move the whole screen up to make the room.
   void DrawAgainFrom(int from, int row);
+  // The model's row where what is drawn again after a resize or a stop
+  // begins: the line being typed, or the line being written when the
+  // screen keeps it whole (else the output's row). Below 1 when its first
+  // rows scrolled away.
+  int LiveStart() const;
   // What the terminal was shown, as the last Draw left it.
   DrawnRows Drawn() const;
   void GiveBack();
+  // Keeps `write_error` (a write's result) as the failure, if it is the
+  // first.
+  void NoteFailure(std::uint16_t write_error);
 
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<RestoreStack> changes_;
@@ -157,6 +183,9 @@ class TerminalConsole {
   bool fresh_row_pending_ = false;
   bool suspended_ = false;
   bool restored_ = false;
+  std::uint16_t failure_ = 0;
+  std::uint16_t give_back_failure_ = 0;
+  bool modes_given_back_ = true;
 };
 
 }  // namespace classno

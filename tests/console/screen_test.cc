@@ -340,6 +340,53 @@ TEST_F(ScreenTest, ResizeKeepsCellsAndPositionsInsideTheGrid) {
   EXPECT_EQ(screen_.At(17, 40).kind, CellKind::kUnknown);
 }
 
+// The line being written, kept from its line end on, is written again at
+// the width of a resized grid: wrapped, joined again, a double-byte
+// character that the last column cannot take moved on whole; one that began
+// in the middle of a row, or outgrew the room, is left as the resize left it.
+TEST(ScreenLineTest, TheLineBeingWrittenIsWrittenAgainAtTheNewWidth) {
+  // 何かキーを押してください: twelve double-byte characters, 24 columns.
+  const std::string pause =
+      "\x89\xbd\x82\xa9\x83\x4c\x81\x5b\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3"
+      "\x82\xa2";
+  struct Case {
+    const char* name;
+    int start_column;  // where the line begins (1: after a line end)
+    std::string text;
+    std::vector<int> widths;  // resized to each in turn
+    std::vector<std::string> rows;  // from the line's first row
+    int row;                        // the output position after it
+    int column;
+  };
+  const Case cases[] = {
+      {"narrower: wrapped", 1, pause, {20}, {pause.substr(0, 20), pause.substr(20)}, 6, 5},
+      {"narrower and back: joined", 1, pause, {20, 80}, {pause, ""}, 5, 25},
+      {"an odd width: a character moved on whole", 1, pause, {21},
+       {pause.substr(0, 20), pause.substr(20)}, 6, 5},
+      {"begun in the middle of a row: left cut", 5, pause, {20},
+       {"    " + pause.substr(0, 16), ""}, 5, 21},
+      {"longer than the room: left cut", 1, std::string(300, '7'), {20},
+       {std::string(20, '7'), std::string(20, '7')}, 8, 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen(80, 25, 4, 1);
+    screen.EndLine();
+    screen.SetOutputPosition(5, c.start_column);
+    Write(screen, c.text);
+    for (const int width : c.widths) {
+      screen.Resize(width, 25);
+      screen.WriteLineAgain();
+    }
+    EXPECT_EQ(screen.LineStart(), 5);
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(Shown(screen, 5 + static_cast<int>(i)), c.rows[i]) << i;
+    }
+    EXPECT_EQ(screen.Row(), c.row);
+    EXPECT_EQ(screen.Column(), c.column);
+  }
+}
+
 TEST_F(ScreenTest, OutsideTheGridNothingIsWritten) {
   screen_.PutSingle(0, 1, 'x');
   screen_.PutSingle(1, kWidth + 1, 'x');

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -10,8 +11,10 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "posix/signals.h"
+#include "runtime/errors.h"
 
 namespace classno {
 namespace {
@@ -116,6 +119,72 @@ TEST_F(PseudoTerminalTest, ReadTimeOutWriteSizeAndDiscard) {
   terminal.DiscardInput();
   EXPECT_EQ(ReadAll(terminal, 20), "");
   terminal.RestoreModes();
+}
+
+// A descriptor left non-blocking by whoever shares it, and a reader that
+// stalls: the write waits for the terminal and writes the rest. A signal
+// wakes the wait and stays recorded for the session; one that ends the
+// program cuts the wait short.
+TEST_F(PseudoTerminalTest, AWriteWaitsForAStalledReader) {
+  struct Case {
+    const char* name;
+    int signal;         // raised while the reader stalls (0: none)
+    bool all_written;   // every byte reaches the reader
+  };
+  const Case cases[] = {
+      {"no signal", 0, true},
+      {"the window's size: recorded, the write goes on", SIGWINCH, true},
+      {"an ending: the rest is given up", SIGUSR1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PosixTerminal terminal(slave_);
+    ASSERT_TRUE(terminal.SaveModes());
+    ASSERT_TRUE(terminal.EnterRawMode(false));
+    SignalMonitor monitor;
+    ASSERT_TRUE(monitor.Watch(SIGWINCH));
+    ASSERT_TRUE(monitor.Watch(SIGUSR1));
+    terminal.SetSignals(&monitor);
+    ASSERT_EQ(::fcntl(terminal.Fd(), F_SETFL, ::fcntl(terminal.Fd(), F_GETFL) | O_NONBLOCK), 0);
+
+    // Far more than the terminal holds while nobody reads it.
+    std::string bytes;
+    for (int i = 0; bytes.size() < 512 * 1024; ++i) bytes += "row " + std::to_string(i) + ";";
+    std::string received;
+    std::thread reader([&] {
+      ::usleep(200'000);  // stalled
+      if (c.signal != 0) ::kill(::getpid(), c.signal);
+      ::usleep(100'000);
+      for (;;) {
+        char buffer[4096];
+        pollfd readable{master_, POLLIN, 0};
+        if (::poll(&readable, 1, 300) <= 0) return;
+        const ssize_t count = ::read(master_, buffer, sizeof buffer);
+        if (count <= 0) return;
+        received.append(buffer, static_cast<std::size_t>(count));
+      }
+    });
+    EXPECT_EQ(terminal.Write(bytes), 0);
+    reader.join();
+    EXPECT_EQ(received == bytes, c.all_written) << received.size() << " of " << bytes.size();
+    EXPECT_EQ(received, bytes.substr(0, received.size()));
+    if (c.signal != 0) {
+      // Still there for the session, and its next wait wakes for it.
+      std::uint8_t buffer[8];
+      EXPECT_EQ(terminal.Read(buffer, sizeof buffer, 0, Terminal::Wake::kBySignal).status,
+                Terminal::ReadStatus::kWoken);
+      EXPECT_EQ(terminal.NextSignal(), Classify(c.signal));
+    }
+    terminal.RestoreModes();
+  }
+}
+
+TEST_F(PseudoTerminalTest, AWriteToAHungUpTerminalFails) {
+  PosixTerminal terminal(slave_);
+  ASSERT_TRUE(terminal.Ok());
+  ::close(master_);
+  master_ = -1;
+  EXPECT_EQ(terminal.Write("D=? "), kDeviceIoError);
 }
 
 TEST_F(PseudoTerminalTest, HangUpEndsTheInput) {

@@ -64,9 +64,17 @@ class FakeTerminal : public Terminal {
   // waits for the next wait that they do.
   bool WokenLater() const { return woken_later_; }
 
-  void Write(std::string_view bytes) override {
-    output_.append(bytes);
+  std::uint16_t Write(std::string_view bytes) override {
     ++writes_;
+    if (writes_ == failing_write_) return failing_error_;  // its bytes are lost
+    output_.append(bytes);
+    return 0;
+  }
+  // The `nth` write (counted as Writes() counts them) fails with the
+  // run-time error `error`.
+  void FailWrite(int nth, std::uint16_t error) {
+    failing_write_ = nth;
+    failing_error_ = error;
   }
   void DiscardInput() override {
     log_.push_back("discard");
@@ -82,10 +90,12 @@ class FakeTerminal : public Terminal {
     log_.push_back(signals_from_keys ? "raw+signals" : "raw");
     return true;
   }
-  void RestoreModes() override {
+  bool RestoreModes() override {
     log_.push_back("restore");
     restored_at_output_ = output_.size();
+    return modes_restorable_;
   }
+  void SetModesRestorable(bool restorable) { modes_restorable_ = restorable; }
   bool KeptModesTurnCrIntoLf() const override { return cr_into_lf_; }
   void SetCrIntoLf(bool on) { cr_into_lf_ = on; }
   bool InForeground() override { return in_foreground_; }
@@ -134,6 +144,9 @@ class FakeTerminal : public Terminal {
   int reads_ = 0;
   WindowSize size_{25, 80};
   bool modes_readable_ = true;
+  bool modes_restorable_ = true;
+  int failing_write_ = 0;
+  std::uint16_t failing_error_ = 0;
   bool cr_into_lf_ = false;
   bool in_foreground_ = true;
   std::vector<std::string> log_;
@@ -148,7 +161,7 @@ class ForwardingTerminal : public Terminal {
   ReadResult Read(std::uint8_t* buffer, std::size_t size, int timeout_ms, Terminal::Wake wake) override {
     return target_.Read(buffer, size, timeout_ms, wake);
   }
-  void Write(std::string_view bytes) override { target_.Write(bytes); }
+  std::uint16_t Write(std::string_view bytes) override { return target_.Write(bytes); }
   void DiscardInput() override { target_.DiscardInput(); }
   WindowSize Size() override { return target_.Size(); }
   std::int64_t NowMs() override { return target_.NowMs(); }
@@ -156,7 +169,7 @@ class ForwardingTerminal : public Terminal {
   bool EnterRawMode(bool signals_from_keys) override {
     return target_.EnterRawMode(signals_from_keys);
   }
-  void RestoreModes() override { target_.RestoreModes(); }
+  bool RestoreModes() override { return target_.RestoreModes(); }
   bool KeptModesTurnCrIntoLf() const override { return target_.KeptModesTurnCrIntoLf(); }
   bool InForeground() override { return target_.InForeground(); }
 

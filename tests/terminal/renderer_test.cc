@@ -41,7 +41,7 @@ class RendererTest : public ::testing::Test {
   }
   // One Refresh; returns what it sent and shows it on the emulator.
   std::string Refresh() {
-    renderer_.Refresh(screen_);
+    EXPECT_EQ(renderer_.Refresh(screen_), 0);
     std::string sent = terminal_.TakeOutput();
     vt_.Feed(sent);
     return sent;
@@ -177,7 +177,7 @@ struct DrawnScreen {
     screen.SetDrawRequest([this] { Refresh(); });
   }
   void Refresh() {
-    renderer.Refresh(screen);
+    EXPECT_EQ(renderer.Refresh(screen), 0);
     vt.Feed(terminal.TakeOutput());
   }
   // The history and the rows of the emulator, up to the last that is not
@@ -418,6 +418,39 @@ TEST_F(RendererTest, InvalidateSetsTheScrollRegionAgain) {
   const std::string sent = Refresh();
   EXPECT_NE(sent.find(ansi::ScrollRegion(1, 19)), std::string::npos);
   EXPECT_EQ(vt_.ScrollBottom(), 19);
+}
+
+// Rows the renderer cleared get no blanks (a terminal that wraps its rows
+// anew would keep them as text), with or without scrolls before the
+// refresh; the rows above are drawn as ever.
+TEST_F(RendererTest, ErasedRowsGetNoBlanks) {
+  struct Case {
+    const char* name;
+    int scrolls;  // line ends after the erase, on the bottom row of the area
+  };
+  const Case cases[] = {{"no scroll", 0}, {"two scrolls", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen(80, 25, 1, 1);
+    Renderer renderer(terminal_, charset_, TerminalKind::kAnsi, 25);
+    for (int row = 1; row <= 20; ++row) {
+      testing::Write(screen, "row " + std::to_string(row));
+      screen.EndLine();
+    }
+    EXPECT_EQ(renderer.Refresh(screen), 0);
+    terminal_.TakeOutput();
+    // Everything marked again (a relocation), the terminal cleared from
+    // row 12 down.
+    screen.Relocate(1, 1);
+    EXPECT_EQ(renderer.ClearFrom(12, 0, 25), 0);
+    terminal_.TakeOutput();
+    screen.SetOutputPosition(24, 1);
+    for (int i = 0; i < c.scrolls; ++i) screen.EndLine();
+    EXPECT_EQ(renderer.Refresh(screen), 0);
+    const std::string sent = terminal_.TakeOutput();
+    EXPECT_EQ(sent.find("        "), std::string::npos) << sent;
+    EXPECT_NE(sent.find("row 1"), std::string::npos) << sent;
+  }
 }
 
 TEST_F(RendererTest, OutputPositionAfterAFullRow) {

@@ -47,11 +47,11 @@ TEST(RestoreStackTest, AChangeMadeAgainKeepsItsPlace) {
   // with the modes first.
   changes.Undo("");
   EXPECT_EQ(terminal.TakeOutput(), "</cursor></region 30></paste>");
-  changes.Replay();
+  EXPECT_EQ(changes.Replay(), 0);
   EXPECT_EQ(terminal.TakeOutput(), "<paste><region 30><cursor>");
   EXPECT_EQ(terminal.Log(), (std::vector<std::string>{"save", "raw+signals", "restore",
                                                       "raw+signals"}));
-  changes.Replay();  // taken over already: nothing
+  EXPECT_EQ(changes.Replay(), 0);  // taken over already: nothing
   EXPECT_EQ(terminal.Log().size(), 4u);
 }
 

@@ -44,7 +44,7 @@ class VtHandle : public Terminal {
   ReadResult Read(std::uint8_t* buffer, std::size_t size, int timeout_ms, Wake wake) override {
     return target_.Read(buffer, size, timeout_ms, wake);
   }
-  void Write(std::string_view bytes) override { target_.Write(bytes); }
+  std::uint16_t Write(std::string_view bytes) override { return target_.Write(bytes); }
   void DiscardInput() override { target_.DiscardInput(); }
   WindowSize Size() override { return target_.Size(); }
   std::int64_t NowMs() override { return target_.NowMs(); }
@@ -52,7 +52,7 @@ class VtHandle : public Terminal {
   bool EnterRawMode(bool signals_from_keys) override {
     return target_.EnterRawMode(signals_from_keys);
   }
-  void RestoreModes() override { target_.RestoreModes(); }
+  bool RestoreModes() override { return target_.RestoreModes(); }
   bool KeptModesTurnCrIntoLf() const override { return target_.KeptModesTurnCrIntoLf(); }
   bool InForeground() override { return target_.InForeground(); }
   std::optional<OutsideSignal> NextSignal() override { return target_.NextSignal(); }

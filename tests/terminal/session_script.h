@@ -247,6 +247,14 @@ inline std::vector<Session> GeometriesSeenToBreak() {
 
 // A line longer than the narrower window: the terminal cuts its rows or
 
+// A drag right after the window grew: the shrink and the grow back come
+// 45 ms apart, 0.6 s after the grow.
+inline Session DragAfterAGrow() {
+  return {"a drag right after a grow", 80, 25,
+          {Type("533"), Sleep(300), Resize(100, 30), Sleep(600), Resize(60, 20), Sleep(45),
+           Resize(80, 25), Sleep(1000)}};
+}
+
 // The first resize narrows a line on three rows, and the cursor's column
 // fits both ways of resizing (rows kept and cut, or wrapped anew), so the
 // cursor alone cannot tell where the line now begins.

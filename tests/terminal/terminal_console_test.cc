@@ -7,8 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "calculator/calculator.h"
+#include "console/end_sequence.h"
+#include "console/output_sink.h"
 #include "console/screen_text.h"
+#include "console/string_streams.h"
 #include "posix/charset.h"
+#include "runtime/errors.h"
 #include "posix/console_open.h"
 #include "terminal/control_sequences.h"
 #include "terminal/fake_terminal.h"
@@ -78,8 +83,10 @@ TEST_F(ConsoleRoundTest, RestoreClearsTheBottomRowAndPlacesTheCursor) {
 
 // The whole job ended: the shell took the terminal back and wrote its
 // message where the cursor stood, and its next prompt, before the program
-// gave the terminal back.
-TEST_F(ConsoleRoundTest, RestoreAfterTheShellTookTheTerminalBackLeavesItsCursor) {
+// gave the terminal back; for its prompt it set the modes its line editor
+// wants (bash: bracketed paste; a cursor shape of its own). The give-back
+// leaves them and undoes only what the program alone set.
+TEST_F(ConsoleRoundTest, RestoreAfterTheShellTookTheTerminalBackLeavesItsCursorAndModes) {
   vt_.Preset(25, "shell line");
   std::unique_ptr<TerminalConsole> console = Open("\x1b[4;1R\x1b[?6c");
   Screen& screen = *console->GetScreen();
@@ -87,7 +94,8 @@ TEST_F(ConsoleRoundTest, RestoreAfterTheShellTookTheTerminalBackLeavesItsCursor)
   screen.SetCursorVisible(true);
   console->Refresh();
   vt_.Feed(terminal_->TakeOutput());
-  vt_.Feed("Terminated" + ansi::MoveTo(5, 1) + "$ ");  // this screen takes no CR LF
+  // This screen takes no CR LF.
+  vt_.Feed("Terminated" + ansi::MoveTo(5, 1) + "$ " + ansi::kBracketedPasteOn + "\x1b[5 q");
   Write(screen, "3");  // not drawn yet
   terminal_->SetInForeground(false);
   console->Restore();
@@ -96,9 +104,14 @@ TEST_F(ConsoleRoundTest, RestoreAfterTheShellTookTheTerminalBackLeavesItsCursor)
   EXPECT_EQ(vt_.Row(5), "$");
   EXPECT_EQ(vt_.CursorRow(), 5);
   EXPECT_EQ(vt_.CursorColumn(), 3);
-  // Everything else is given back as ever.
+  EXPECT_TRUE(vt_.BracketedPaste());
+  EXPECT_EQ(vt_.CursorShape(), "5 q");
+  // What the program alone set is given back as ever.
   EXPECT_EQ(vt_.Row(25), "");
-  ExpectGivenBack();
+  EXPECT_TRUE(vt_.CursorVisible());
+  EXPECT_EQ(vt_.ScrollTop(), 1);
+  EXPECT_EQ(vt_.ScrollBottom(), 25);
+  EXPECT_EQ(terminal_->Log().back(), "restore");
 }
 
 TEST_F(ConsoleRoundTest, RestoreDrawsWhatTheModelStillHolds) {
@@ -255,6 +268,83 @@ TEST_F(ConsoleRoundTest, ResumeBeginsAFreshRowAtTheCursor) {
     EXPECT_EQ(screen.Row(), c.row);
     EXPECT_EQ(vt_.ScrollBottom(), 24);
     vt_ = VtScreen(25, 80);
+  }
+}
+
+// A write to the terminal that fails, wherever it comes in a dialogue, ends
+// the run as a failed write to a redirected stream does: with its error's
+// report on the error stream and status 1; nothing more is drawn or asked,
+// and the terminal is given back (its modes and the undos). The give-back's
+// own write is told by GiveBackFailure.
+class FailingTerminalTest : public ::testing::Test {
+ protected:
+  struct Run {
+    int status = -1;
+    std::string errors;  // what the ending wrote to the error stream
+    int writes = 0;      // every write tried
+    int failed_at = 0;   // the number of the write that failed
+    std::uint16_t failure = 0;
+    std::uint16_t give_back_failure = 0;
+    std::vector<std::string> log;
+  };
+
+  // "23", then "0", typed on a terminal whose `failing`-th write fails (0:
+  // none does).
+  Run Dialogue(int failing) {
+    FakeTerminal terminal;
+    terminal.Arrive(1, "\x1b[5;1R\x1b[?6c");
+    terminal.Arrive(100, "23\r");
+    terminal.Arrive(200, "0\r");
+    terminal.FailWrite(failing, kDeviceIoError);
+    std::unique_ptr<TerminalConsole> session = TerminalConsole::SetUp(
+        std::make_unique<testing::ForwardingTerminal>(terminal), charset_, {});
+    Run run;
+    if (!session) return run;
+    StringOutput standard_output;
+    Console console(ConsoleDevices{&standard_output, session->Keys(), session->GetScreen(), false,
+                                   false, [&session] { session->Refresh(); }, false});
+    Ending ending(EndingDevices{&console, [&run](Text bytes) { run.errors.append(bytes); },
+                                [] {}, [] {}, [&session] { session->Restore(); }});
+    try {
+      Calculator(console).MainLoop();
+      run.status = ending.NormalEnd();
+    } catch (const RunTimeError& error) {
+      run.status = ending.FatalError(error);
+    }
+    run.writes = terminal.Writes();
+    run.failed_at = failing;
+    run.failure = session->Failure();
+    run.give_back_failure = session->GiveBackFailure();
+    run.log = terminal.Log();
+    return run;
+  }
+
+  Charset charset_{"UTF-8"};
+};
+
+TEST_F(FailingTerminalTest, AFailedWriteAnywhereEndsTheRunReportedAndGivesTheTerminalBack) {
+  const Run clean = Dialogue(0);
+  ASSERT_EQ(clean.status, 0);
+  ASSERT_GT(clean.writes, 3);
+  const std::string report = "(ERR=57)";
+  for (int failing = 1; failing <= clean.writes; ++failing) {
+    SCOPED_TRACE("write " + std::to_string(failing) + " of " + std::to_string(clean.writes));
+    const Run run = Dialogue(failing);
+    EXPECT_EQ(run.failure, kDeviceIoError);
+    // Given back all the same: the modes last.
+    ASSERT_FALSE(run.log.empty());
+    EXPECT_EQ(run.log.back(), "restore");
+    if (failing == clean.writes) {
+      // The give-back's own write: the run had ended; it is told.
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.give_back_failure, kDeviceIoError);
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find(report), std::string::npos) << run.errors;
+    EXPECT_EQ(run.give_back_failure, 0);
+    // After the failed write only the give-back's.
+    EXPECT_EQ(run.writes, failing + 1);
   }
 }
 

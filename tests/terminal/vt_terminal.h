@@ -123,10 +123,11 @@ class VtTerminal : public Terminal {
       now_ = std::max(now_, events_.front().at);
     }
   }
-  void Write(std::string_view bytes) override {
+  std::uint16_t Write(std::string_view bytes) override {
     screen_.Feed(bytes);
     Answer();
     if (on_write_) on_write_(bytes);
+    return 0;
   }
   // Runs after every write of the program (for tracing a session).
   void OnWrite(std::function<void(std::string_view)> action) { on_write_ = std::move(action); }
@@ -141,7 +142,10 @@ class VtTerminal : public Terminal {
     log_.push_back(signals_from_keys ? "raw+signals" : "raw");
     return true;
   }
-  void RestoreModes() override { log_.push_back("restore"); }
+  bool RestoreModes() override {
+    log_.push_back("restore");
+    return true;
+  }
   bool KeptModesTurnCrIntoLf() const override { return false; }
   bool InForeground() override { return in_foreground_; }
 

@@ -30,6 +30,8 @@ TEST_F(BurstTest, ALineOnThreeRowsNarrowedFirst) {
   CheckSession(ThreeRowLineNarrowedFirst(), Host::kTmux);
 }
 
+TEST_F(BurstTest, ADragRightAfterAGrow) { CheckSession(DragAfterAGrow(), Host::kTmux); }
+
 class DragTest : public BurstTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DragTest, TheLineIsShownOnceWholeWithTheRowsAboveIntact) {

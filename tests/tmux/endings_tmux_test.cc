@@ -233,8 +233,11 @@ TEST_F(EndingsInTerminal, StopAndContinue) {
   // Stopped, with the terminal given back to the shell.
   EXPECT_EQ(pane.ModesStopped(), pane.ModesBefore());
   pane.Continue();
-  // Taken over again: the line goes on where it stood.
+  // Taken over again: the line goes on where it stood, its cursor shown
+  // before any key comes.
   ASSERT_TRUE(WaitUntil([&] { return pane.ModesNow() != pane.ModesBefore(); }));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(pane.Tmux({"display-message", "-p", "-t", "t", "#{cursor_flag}"}), "1\n");
   pane.Keys({"3", "Enter"});
   ASSERT_TRUE(pane.WaitForScreen("Grundzahl... 123")) << pane.Screen();
   pane.Keys({"0", "Enter"});

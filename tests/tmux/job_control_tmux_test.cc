@@ -103,6 +103,12 @@ class ShellPane {
   // The cursor as (column, row), counted from 1.
   std::pair<int, int> Cursor() { return server_.Cursor(); }
   void Keys(const std::vector<std::string>& keys) { server_.SendKeys(keys); }
+  // `text` pasted into the pane, in the brackets of a bracketed paste when
+  // what runs there has asked for them.
+  void Paste(const std::string& text) {
+    server_.Tmux({"set-buffer", "-b", "paste", text});
+    server_.Tmux({"paste-buffer", "-p", "-d", "-b", "paste", "-t", "t"});
+  }
   // `text` typed at the shell's prompt, then RETURN.
   void Command(const std::string& text) {
     server_.SendKeys({"-l", text});
@@ -121,6 +127,15 @@ class ShellPane {
   // prompt over a row of the program's leaves the rest of that row.
   bool AtPrompt() { return CursorOn(kPrompt, 3) || CursorOn(std::string(kPrompt) + " ", 3, true); }
   bool WaitForPrompt() { return WaitUntil([&] { return AtPrompt(); }); }
+  // Some row holds `text`.
+  bool WaitForText(const std::string& text) {
+    return WaitUntil([&] {
+      for (const std::string& row : Screen()) {
+        if (row.find(text) != std::string::npos) return true;
+      }
+      return false;
+    });
+  }
   // The program's prompt, with nothing typed yet.
   bool WaitForProgramPrompt() { return WaitUntil([&] { return CursorOn("D=?", 5); }); }
 
@@ -336,6 +351,40 @@ TEST_F(JobControlInTerminal, WholeJobStoppedOrEndedThroughAWrapperScript) {
     pane.Command("stty -g > end");
     EXPECT_EQ(pane.ReadOnceWritten("end"), modes_before);
   }
+}
+
+// A whole job stopped through a wrapper script, the shell first: bash has
+// the terminal back, and has switched bracketed paste on for its prompt,
+// before the program gives the terminal back from the background. The
+// give-back leaves it on: a paste of two lines waits at the prompt, whole,
+// for RETURN.
+TEST_F(JobControlInTerminal, TheShellsBracketedPasteOutlivesAWholeJobStop) {
+  if (!Installed(Shell::kBash)) GTEST_SKIP() << "bash is not installed";
+  ShellPane pane(Shell::kBash);
+  ASSERT_TRUE(pane.WaitForPrompt()) << Show(pane.Screen());
+  pane.Command("./wrapper");
+  const pid_t wrapper = pane.Pid("wrapper.pid");
+  const pid_t program = pane.Pid("program.pid");
+  ASSERT_TRUE(pane.WaitForProgramPrompt()) << Show(pane.Screen());
+  pane.Keys({"12"});
+  ASSERT_TRUE(pane.WaitForText("D=? 12")) << Show(pane.Screen());
+  ::kill(wrapper, SIGTSTP);
+  ASSERT_TRUE(WaitUntil([&] { return Stopped(wrapper); }));
+  ASSERT_TRUE(pane.WaitForPrompt()) << Show(pane.Screen());
+  ::kill(program, SIGTSTP);
+  ASSERT_TRUE(WaitUntil([&] { return Stopped(program); }));
+  pane.Paste("echo pasted-one\necho pasted-two");
+  ASSERT_TRUE(pane.WaitForText("echo pasted-two")) << Show(pane.Screen());
+  // Nothing ran: the first line's output would stand on a row of its own.
+  ::usleep(300'000);
+  const Rows rows = pane.Screen();
+  EXPECT_EQ(LastRow(rows, "pasted-one"), rows.size()) << Show(rows);
+  // RETURN runs both.
+  pane.Keys({"Enter"});
+  EXPECT_TRUE(WaitUntil([&] {
+    const Rows now = pane.Screen();
+    return LastRow(now, "pasted-one") < now.size() && LastRow(now, "pasted-two") < now.size();
+  })) << Show(pane.Screen());
 }
 
 // Keys from a pipe, the screen on the terminal: CTRL+C ends the whole
