@@ -202,11 +202,15 @@ inline void CheckStillScreen(const Rows& rows, std::pair<int, int> cursor,
   const std::size_t at = fresh + places.front();
   EXPECT_EQ(CountRows(below, live.front()), 1) << "the live row once:\n" << Show(rows);
   // The cursor stands after the text's last cell (the prompt's blank
-  // included), on the next row after a full one.
+  // included), on the next row after a full one (a double-byte character
+  // that did not fit a row's end began the next).
   const int line_width = Screen::WidthFor(expected.width);
-  const int cells = CellsOfRow(expected.live_text);
-  EXPECT_EQ(cursor, std::make_pair(cells % line_width + 1,
-                                   static_cast<int>(at) + cells / line_width + 1))
+  // The last row's cells, its trailing blanks included.
+  int last_cells = CellsOfRow(expected.live_text);
+  for (std::size_t row = 0; row + 1 < live.size(); ++row) last_cells -= CellsOfRow(live[row]);
+  const int last_row = static_cast<int>(at + live.size());
+  EXPECT_EQ(cursor, last_cells == line_width ? std::make_pair(1, last_row + 1)
+                                             : std::make_pair(last_cells + 1, last_row))
       << Show(rows);
   for (std::size_t row = at + live.size(); row < rows.size(); ++row) {
     EXPECT_EQ(rows[row], "") << "below the live rows:\n" << Show(rows);
