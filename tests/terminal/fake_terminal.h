@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -153,12 +154,12 @@ class FakeTerminal : public Terminal {
   std::size_t restored_at_output_ = 0;
 };
 
-// Hands every call on to a FakeTerminal that the test keeps, for an owner
-// (TerminalConsole) that deletes its terminal.
+// Hands every call on to a terminal that the test keeps (a FakeTerminal, a
+// VtTerminal), for an owner (TerminalConsole) that deletes its terminal.
 class ForwardingTerminal : public Terminal {
  public:
-  explicit ForwardingTerminal(FakeTerminal& target) : target_(target) {}
-  ReadResult Read(std::uint8_t* buffer, std::size_t size, int timeout_ms, Terminal::Wake wake) override {
+  explicit ForwardingTerminal(Terminal& target) : target_(target) {}
+  ReadResult Read(std::uint8_t* buffer, std::size_t size, int timeout_ms, Wake wake) override {
     return target_.Read(buffer, size, timeout_ms, wake);
   }
   std::uint16_t Write(std::string_view bytes) override { return target_.Write(bytes); }
@@ -172,9 +173,18 @@ class ForwardingTerminal : public Terminal {
   bool RestoreModes() override { return target_.RestoreModes(); }
   bool KeptModesTurnCrIntoLf() const override { return target_.KeptModesTurnCrIntoLf(); }
   bool InForeground() override { return target_.InForeground(); }
+  void HoldBackgroundStops(bool held) override { target_.HoldBackgroundStops(held); }
+  void SetCrashRestore(std::string_view bytes) override { target_.SetCrashRestore(bytes); }
+  void ClearCrashRestore() override { target_.ClearCrashRestore(); }
+  std::optional<OutsideSignal> NextSignal() override { return target_.NextSignal(); }
+  bool SignalWaiting(OutsideSignal::Kind kind, bool other) override {
+    return target_.SignalWaiting(kind, other);
+  }
+  bool AwaitSignal(int timeout_ms) override { return target_.AwaitSignal(timeout_ms); }
+  bool StopProgram() override { return target_.StopProgram(); }
 
  private:
-  FakeTerminal& target_;
+  Terminal& target_;
 };
 
 }  // namespace classno::testing

@@ -24,6 +24,7 @@
 #include "console/string_streams.h"
 #include "posix/charset.h"
 #include "runtime/errors.h"
+#include "terminal/fake_terminal.h"
 #include "terminal/session_script.h"
 #include "terminal/terminal_console.h"
 #include "terminal/vt_terminal.h"
@@ -36,42 +37,12 @@ inline const Charset& SessionCharset() {
   return charset;
 }
 
-// Hands every call on to a VtTerminal that the test keeps, for the session
-// that owns (and deletes) its terminal.
-class VtHandle : public Terminal {
- public:
-  explicit VtHandle(VtTerminal& target) : target_(target) {}
-  ReadResult Read(std::uint8_t* buffer, std::size_t size, int timeout_ms, Wake wake) override {
-    return target_.Read(buffer, size, timeout_ms, wake);
-  }
-  std::uint16_t Write(std::string_view bytes) override { return target_.Write(bytes); }
-  void DiscardInput() override { target_.DiscardInput(); }
-  WindowSize Size() override { return target_.Size(); }
-  std::int64_t NowMs() override { return target_.NowMs(); }
-  bool SaveModes() override { return target_.SaveModes(); }
-  bool EnterRawMode(bool signals_from_keys) override {
-    return target_.EnterRawMode(signals_from_keys);
-  }
-  bool RestoreModes() override { return target_.RestoreModes(); }
-  bool KeptModesTurnCrIntoLf() const override { return target_.KeptModesTurnCrIntoLf(); }
-  bool InForeground() override { return target_.InForeground(); }
-  std::optional<OutsideSignal> NextSignal() override { return target_.NextSignal(); }
-  bool SignalWaiting(OutsideSignal::Kind kind, bool other) override {
-    return target_.SignalWaiting(kind, other);
-  }
-  bool AwaitSignal(int timeout_ms) override { return target_.AwaitSignal(timeout_ms); }
-  bool StopProgram() override { return target_.StopProgram(); }
-
- private:
-  VtTerminal& target_;
-};
-
 // Runs the dialogue on `terminal` to its ending: the exit status, or
 // 128 + the signal's number for an ending from outside. Nothing when the
 // terminal could not be set up.
 inline std::optional<int> RunDialogue(VtTerminal& terminal) {
   std::unique_ptr<TerminalConsole> session = TerminalConsole::SetUp(
-      std::make_unique<VtHandle>(terminal), SessionCharset(), TerminalConsole::Options{});
+      std::make_unique<ForwardingTerminal>(terminal), SessionCharset(), TerminalConsole::Options{});
   if (!session) return std::nullopt;
   StringOutput standard_output;  // the terminal's: nothing goes there
   ConsoleDevices devices{&standard_output, session->Keys(), session->GetScreen(), false, false,
