@@ -54,7 +54,7 @@ inline std::optional<int> RunDialogue(VtTerminal& terminal) {
         WriteReportOnScreen(*session->GetScreen(), bytes);
         session->Refresh();
       },
-      [] {}, [&terminal] { static_cast<void>(terminal.AwaitSignal(200)); },
+      [] {}, [&terminal] { terminal.Sleep(200); },
       [&session] { session->Restore(); }});
   const auto act_on_signals = [&session, &terminal] {
     while (const std::optional<OutsideSignal> signal = terminal.NextSignal()) {

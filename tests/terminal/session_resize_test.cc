@@ -148,18 +148,10 @@ struct KnownFault {
   int seed;
   const char* what;
 };
-constexpr const char* kPauseAfterAStop =
-    "a resize in the error pause of a session that was stopped and continued before: the "
-    "pause's text is not laid out anew at the new width";
 constexpr KnownFault kKnownFaults[] = {
     {ResizeKind::kRewrap, 830,
      "a long drag after a stop: the cursor's column after the rows were wrapped anew many "
      "times fits the kept rows, and the line is drawn again one row too low"},
-    {ResizeKind::kRewrap, 212, kPauseAfterAStop},
-    {ResizeKind::kRewrap, 363, kPauseAfterAStop},
-    {ResizeKind::kKeep, 212, kPauseAfterAStop},
-    {ResizeKind::kKeep, 363, kPauseAfterAStop},
-    {ResizeKind::kKeep, 864, kPauseAfterAStop},
 };
 bool KnownToFail(ResizeKind kind, int seed) {
   return std::any_of(std::begin(kKnownFaults), std::end(kKnownFaults),

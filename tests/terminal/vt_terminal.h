@@ -177,6 +177,12 @@ class VtTerminal : public Terminal {
       now_ = std::max(now_, events_.front().at);
     }
   }
+  // The program's own short wait (the pause's, before its key is read):
+  // `ms` on the clock, cut short by a signal, which then still wakes the
+  // next wait, as a sleep that a signal interrupts leaves the signals' pipe.
+  void Sleep(int ms) {
+    if (AwaitSignal(ms)) woken_ = true;
+  }
   bool StopProgram() override {
     ++stops_;
     if (stop_discarded_) return false;

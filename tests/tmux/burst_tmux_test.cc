@@ -32,6 +32,13 @@ TEST_F(BurstTest, ALineOnThreeRowsNarrowedFirst) {
 
 TEST_F(BurstTest, ADragRightAfterAGrow) { CheckSession(DragAfterAGrow(), Host::kTmux); }
 
+// The pause's text wrapped at the new width, the window narrowed while the
+// pause waits its moment before it reads its key.
+TEST_F(BurstTest, ThePauseNarrowedAtOnce) {
+  CheckSession({"the pause narrowed at once", 80, 25, {Type("12"), Break(), Resize(20, 10)}},
+               Host::kTmux);
+}
+
 class DragTest : public BurstTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DragTest, TheLineIsShownOnceWholeWithTheRowsAboveIntact) {
