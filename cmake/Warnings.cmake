@@ -12,3 +12,10 @@ target_compile_options(classno_warnings INTERFACE
 if(CLASSNO_WERROR)
   target_compile_options(classno_warnings INTERFACE -Werror)
 endif()
+# GCC 12 at -O3 warns of overlapping copies inside std::string's own
+# inlined code (a false report its next release no longer makes): it stays a
+# warning there, not an error.
+if(CLASSNO_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(classno_warnings INTERFACE -Wno-error=restrict)
+endif()
