@@ -172,7 +172,7 @@ TEST_P(LiveRowsTest, SeededResizesOfTallLinesAndThePause) {
     // Longer than the scroll area holds, within what a line takes.
     const int zeros = std::min(c.width * (c.height - 1) + pick(1, 40), 230);
     c.typed = c.pause ? "12" : std::string(static_cast<std::size_t>(zeros), '0') + "23";
-    for (int i = pick(1, 4); i > 0; --i) c.resizes.emplace_back(pick(10, 100), pick(3, 30));
+    for (int i = pick(1, 4); i > 0; --i) c.resizes.push_back(PickSize(pick, {10, 100}, {3, 30}));
     std::string name = "seed " + std::to_string(seed) + ": " + std::to_string(c.width) + "x" +
                        std::to_string(c.height) + (c.pause ? ", the pause" : ", a tall line");
     for (const auto& [width, height] : c.resizes) {

@@ -34,6 +34,19 @@ TEST_P(SessionTest, ALineOnThreeRowsNarrowedFirst) {
   CheckSessionInProcess(ThreeRowLineNarrowedFirst(), GetParam());
 }
 
+// The pause's text fills its row exactly: the cursor on the next row.
+TEST_P(SessionTest, ThePauseAsWideAsTheWindow) {
+  const std::vector<Session> sessions = {
+      {"the pause at 24 columns", 24, 10, {Type("12"), Break(), Sleep(400)}},
+      {"the pause narrowed to 24 columns", 80, 25, {Type("12"), Break(), Sleep(400), Resize(24, 10)}},
+      {"the pause narrowed to 24 columns at once", 80, 25, {Type("12"), Break(), Resize(24, 10)}},
+      {"the pause widened to 24 columns", 20, 10, {Type("12"), Break(), Sleep(400), Resize(24, 10)}},
+      {"the pause after a stop narrowed to 24 columns", 80, 25,
+       {Type("12"), Sleep(300), Stop(), Sleep(300), Break(), Sleep(400), Resize(24, 10)}},
+  };
+  for (const Session& session : sessions) CheckSessionInProcess(session, GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, SessionTest,
                          ::testing::Values(ResizeKind::kRewrap, ResizeKind::kKeep));
 
@@ -108,17 +121,21 @@ Session MixedSession(int seed, bool tall, bool with_break = false) {
       case 3: {
         if (line > 0) break;
         std::string list;
-        for (int i = pick(1, 30); i > 0; --i) list += digits(pick(1, 6), '1', '5') + (pick(0, 1) ? "\r\n" : "\n");
+        for (int i = pick(1, 30); i > 0; --i) {
+          // The line end is drawn before its number.
+          const char* line_end = pick(0, 1) ? "\r\n" : "\n";
+          list += digits(pick(1, 6), '1', '5') + line_end;
+        }
         session.actions.push_back(Paste(list));
         line = 0;
         break;
       }
       case 4:
-        session.actions.push_back(Resize(pick(20, 100), pick(5, 30)));
+        session.actions.push_back(Resize(PickSize(pick, {20, 100}, {5, 30})));
         break;
       case 5:
         for (int i = pick(5, 15); i > 0; --i) {
-          session.actions.push_back(Resize(pick(20, 100), pick(5, 30)));
+          session.actions.push_back(Resize(PickSize(pick, {20, 100}, {5, 30})));
           session.actions.push_back(Sleep(pick(20, 60)));
         }
         break;
@@ -136,7 +153,7 @@ Session MixedSession(int seed, bool tall, bool with_break = false) {
   }
   if (pick(0, 5) == 0 && with_break) {
     session.actions.push_back(Break());
-    if (pick(0, 1) == 1) session.actions.push_back(Resize(pick(24, 100), pick(5, 30)));
+    if (pick(0, 1) == 1) session.actions.push_back(Resize(PickSize(pick, {24, 100}, {5, 30})));
   }
   return session;
 }

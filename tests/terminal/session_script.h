@@ -125,6 +125,17 @@ inline Action Sleep(int ms) { return {Action::Kind::kSleep, {}, 0, 0, ms}; }
 inline Action Paste(std::string text) { return {Action::Kind::kPaste, std::move(text)}; }
 inline Action Stop() { return {Action::Kind::kStop, {}}; }
 
+// A window size drawn by `pick(low, high)`, its height first: a seed makes
+// the same session whatever order a compiler evaluates a call's arguments
+// in (this is the order the seeds' sessions were first drawn in).
+template <typename Pick>
+std::pair<int, int> PickSize(Pick& pick, std::pair<int, int> widths, std::pair<int, int> heights) {
+  const int height = pick(heights.first, heights.second);
+  const int width = pick(widths.first, widths.second);
+  return {width, height};
+}
+inline Action Resize(std::pair<int, int> size) { return Resize(size.first, size.second); }
+
 struct Session {
   std::string name;
   int width;
@@ -202,14 +213,18 @@ inline void CheckStillScreen(const Rows& rows, std::pair<int, int> cursor,
   const std::size_t at = fresh + places.front();
   EXPECT_EQ(CountRows(below, live.front()), 1) << "the live row once:\n" << Show(rows);
   // The cursor stands after the text's last cell (the prompt's blank
-  // included), on the next row after a full one (a double-byte character
-  // that did not fit a row's end began the next).
+  // included); after a full row, the line being typed has it on the next
+  // row (a double-byte character that did not fit a row's end began the
+  // next), the pause's text, written with its line left open, on the row's
+  // last cell.
   const int line_width = Screen::WidthFor(expected.width);
   // The last row's cells, its trailing blanks included.
   int last_cells = CellsOfRow(expected.live_text);
   for (std::size_t row = 0; row + 1 < live.size(); ++row) last_cells -= CellsOfRow(live[row]);
   const int last_row = static_cast<int>(at + live.size());
-  EXPECT_EQ(cursor, last_cells == line_width ? std::make_pair(1, last_row + 1)
+  const std::pair<int, int> after_full_row =
+      expected.in_pause ? std::make_pair(line_width, last_row) : std::make_pair(1, last_row + 1);
+  EXPECT_EQ(cursor, last_cells == line_width ? after_full_row
                                              : std::make_pair(last_cells + 1, last_row))
       << Show(rows);
   for (std::size_t row = at + live.size(); row < rows.size(); ++row) {
@@ -249,8 +264,6 @@ inline std::vector<Session> GeometriesSeenToBreak() {
   };
 }
 
-// A line longer than the narrower window: the terminal cuts its rows or
-
 // A drag right after the window grew: the shrink and the grow back come
 // 45 ms apart, 0.6 s after the grow.
 inline Session DragAfterAGrow() {
@@ -267,6 +280,7 @@ inline Session ThreeRowLineNarrowedFirst() {
           {Type("5"), Enter(), Sleep(300), Type(std::string(86, '1')), Sleep(300),
            Resize(30, 8)}};
 }
+// A line longer than the narrower window: the terminal cuts its rows or
 // wraps them anew, and the line is drawn again wrapped at the new width.
 inline std::vector<Session> LongLineResizes() {
   const std::string ones(70, '1');
@@ -329,7 +343,7 @@ inline Session DragSession(int seed, LineLength length = LineLength::kShort) {
     session.actions.push_back(Sleep(400));
   }
   for (int i = pick(10, 30); i > 0; --i) {
-    session.actions.push_back(Resize(pick(30, 100), pick(8, 30)));
+    session.actions.push_back(Resize(PickSize(pick, {30, 100}, {8, 30})));
     if (moment == kTyping && pick(0, 1) == 1) {
       session.actions.push_back(Type(std::string(1, static_cast<char>('0' + pick(6, 9)))));
     }

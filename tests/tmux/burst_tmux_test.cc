@@ -39,6 +39,13 @@ TEST_F(BurstTest, ThePauseNarrowedAtOnce) {
                Host::kTmux);
 }
 
+// The pause's text fills its row: the cursor on the row's last cell.
+TEST_F(BurstTest, ThePauseAsWideAsTheWindow) {
+  CheckSession({"the pause narrowed to its own width", 80, 25,
+                {Type("12"), Break(), Sleep(400), Resize(24, 10)}},
+               Host::kTmux);
+}
+
 class DragTest : public BurstTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DragTest, TheLineIsShownOnceWholeWithTheRowsAboveIntact) {
