@@ -36,6 +36,9 @@ class DumbTerminal {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
     const std::string slave_name = ::ptsname(master_);
+    // Before the program starts, which may change them before this process
+    // runs again.
+    ::tcgetattr(master_, &modes_before_);
     child_ = ::fork();
     if (child_ == 0) {
       ::setsid();
@@ -54,9 +57,6 @@ class DumbTerminal {
       ::execl(CLASSNO_BINARY, CLASSNO_BINARY, static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    termios modes{};
-    ::tcgetattr(master_, &modes);
-    modes_before_ = modes;
   }
   ~DumbTerminal() {
     if (child_ > 0 && !status_) {

@@ -64,6 +64,9 @@ class PtyProgram {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
     const std::string slave_name = ::ptsname(master_);
+    // Before the program starts: it may set its own modes before this
+    // process runs again.
+    ::tcgetattr(master_, &modes_before_);
     int errors[2];
     if (::pipe(errors) != 0) return;
     std::fflush(nullptr);
@@ -99,7 +102,6 @@ class PtyProgram {
     ::close(errors[1]);
     errors_ = errors[0];
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    ::tcgetattr(master_, &modes_before_);
   }
   ~PtyProgram() {
     if (child_ > 0 && !status_) {

@@ -53,7 +53,7 @@ TEST_P(DragTest, TheLineIsShownOnceWholeWithTheRowsAboveIntact) {
 }
 
 // A few seeds, every moment of the drag among them (the seed picks it): the
-// many more run in-process (tests/terminal/session_test.cc).
+// many more run in-process (tests/terminal/session_resize_test.cc).
 INSTANTIATE_TEST_SUITE_P(Seeds, DragTest, ::testing::Range(1, 6));
 
 class LongLineDragTest : public DragTest {};
