@@ -62,6 +62,16 @@ Relocation RelocateAfterResize(const DrawnRows& drawn, int row, int column, int 
     above += cursor.rows_before;
     wrapped_first = row - above;
     wrapped_column = cursor.column;
+    // The cells before the cursor fill their last row: the terminal may
+    // leave the cursor at that row's end, waiting to wrap (as tmux does
+    // when nothing of the line follows it), rather than at the next row's
+    // start; its column tells which, and at the row's end one row fewer
+    // stands above it.
+    const bool at_row_end = cursor.column == 1 && cursor.rows_before > 0 && drawn.cursor_column > 1;
+    if (at_row_end && column == columns && columns > 1) {
+      ++wrapped_first;
+      wrapped_column = columns;
+    }
   }
 
   if (kept_first == wrapped_first) return {kept_first, Reflow::kUnknown};

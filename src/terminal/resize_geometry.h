@@ -8,7 +8,9 @@
 // terminal where its cursor went and works out, from what it last drew,
 // where the rows it must draw again (the line being typed, or the row being
 // written) now begin: under each way of resizing, the cursor's reported
-// column tells which one the terminal took; when the column fits both, the
+// column tells which one the terminal took (one that wraps may leave a
+// cursor whose cells fill a row at that row's end, waiting to wrap, or put
+// it at the next row's start); when the column fits both, the
 // way this terminal was seen to take before decides, and failing that the
 // lower of the two rows (nothing the program drew above it is ever written
 // over). Only when the cursor cannot tell and nothing was seen before is the

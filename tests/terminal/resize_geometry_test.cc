@@ -36,6 +36,16 @@ TEST(ResizeGeometryTest, TheCursorsColumnTellsKeptRowsFromWrappedOnes) {
        Reflow::kWrapsRows, 7, Reflow::kUnknown},
       {"a first row pushed off the top", {1, 80, 2, 5, {80}, {}}, 1, 5, 80, Reflow::kUnknown, 0,
        Reflow::kUnknown},
+      // "D=? " and 36 digits fill two rows of 20: the cursor at the start of
+      // a third, or at the second's end waiting to wrap (as tmux leaves it
+      // when nothing of the line follows), where the kept row's cursor
+      // stands too.
+      {"wrapped, the cursor on the next row", {10, 80, 10, 41, {}, {}}, 10, 1, 20,
+       Reflow::kUnknown, 8, Reflow::kWrapsRows},
+      {"wrapped, the cursor at the full row's end: the column fits both",
+       {10, 80, 10, 41, {}, {}}, 9, 20, 20, Reflow::kUnknown, 9, Reflow::kUnknown},
+      {"...and this terminal was seen to wrap", {10, 80, 10, 41, {}, {}}, 9, 20, 20,
+       Reflow::kWrapsRows, 8, Reflow::kUnknown},
       // Twelve double-width characters, 13 columns: six on a row, the
       // seventh moved on whole, the cursor after the last on column 13.
       {"double-width characters moved on whole",

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -32,6 +31,15 @@ TEST_P(SessionTest, LongLinesNarrowedAndWidened) {
 
 TEST_P(SessionTest, ALineOnThreeRowsNarrowedFirst) {
   CheckSessionInProcess(ThreeRowLineNarrowedFirst(), GetParam());
+}
+
+// The line fills its rows at the new width after a stop, the cursor at the
+// end of the last row waiting to wrap (a drag after a stop ended so).
+TEST_P(SessionTest, TheLineFillsItsRowsAtTheNewWidthAfterAStop) {
+  CheckSessionInProcess({"the line fills its rows at the new width, after a stop", 87, 13,
+                         {Type(std::string(50, '6')), Sleep(300), Stop(), Sleep(300),
+                          Resize(27, 13)}},
+                        GetParam());
 }
 
 // The pause's text fills its row exactly: the cursor on the next row.
@@ -158,23 +166,6 @@ Session MixedSession(int seed, bool tall, bool with_break = false) {
   return session;
 }
 
-// Sessions that still fail, each with what goes wrong: they run in the
-// DISABLED_ test below, and the others in the one before it.
-struct KnownFault {
-  ResizeKind kind;
-  int seed;
-  const char* what;
-};
-constexpr KnownFault kKnownFaults[] = {
-    {ResizeKind::kRewrap, 830,
-     "a long drag after a stop: the cursor's column after the rows were wrapped anew many "
-     "times fits the kept rows, and the line is drawn again one row too low"},
-};
-bool KnownToFail(ResizeKind kind, int seed) {
-  return std::any_of(std::begin(kKnownFaults), std::end(kKnownFaults),
-                     [&](const KnownFault& fault) { return fault.kind == kind && fault.seed == seed; });
-}
-
 // 1,000 seeds in shards of 100.
 constexpr int kMixedShard = 100;
 
@@ -183,16 +174,8 @@ class MixedSessionTest : public ::testing::TestWithParam<std::tuple<ResizeKind, 
 TEST_P(MixedSessionTest, TheLiveLineOnceWholeAndNothingLost) {
   const auto [kind, shard] = GetParam();
   for (int seed = shard * kMixedShard + 1; seed <= (shard + 1) * kMixedShard; ++seed) {
-    if (KnownToFail(kind, seed)) continue;
     CheckSessionInProcess(MixedSession(seed, false, true), kind);
     if (HasFailure()) return;
-  }
-}
-
-TEST(MixedSessionFaults, DISABLED_KnownToFail) {
-  for (const KnownFault& fault : kKnownFaults) {
-    SCOPED_TRACE(fault.what);
-    CheckSessionInProcess(MixedSession(fault.seed, false, true), fault.kind);
   }
 }
 

@@ -258,6 +258,8 @@ inline std::vector<Session> GeometriesSeenToBreak() {
       {"a full screen, five rows fewer", 80, 25,
        {Type("999983"), Enter(), Type("999995"), Enter(), Type("999956"), Enter(), Sleep(300),
         Resize(80, 20), Sleep(400), Type("7")}},
+      {"the line fills its rows at the new width", 87, 13,
+       {Type(std::string(50, '6')), Sleep(300), Resize(27, 13)}},
       {"a full screen, three rows fewer", 80, 25,
        {Type("999983"), Enter(), Type("999995"), Enter(), Type("999956"), Enter(), Sleep(300),
         Resize(80, 22), Sleep(400), Type("7")}},
