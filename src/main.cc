@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kHelp =
     "Usage: classno [--encoding=NAME]\n"
-    "  or:  classno OPERAND...\n"
+    "  or:  classno [--factors] OPERAND...\n"
     "  or:  classno -h | --help | --version\n"
     "Calculator for the class numbers of imaginary quadratic fields.\n"
     "\n"
@@ -41,6 +41,8 @@ constexpr const char* kHelp =
     "           25 -31 3\n"
     "  A..B     every fundamental discriminant D with A <= -D <= B, N = -D\n"
     "  -        the lines of standard input, one operand on each\n"
+    "With --factors a fourth column gives -D as a product of primes, its power\n"
+    "of two first: 24 gives 24 -24 2 2^3*3.\n"
     "A bad operand is named on standard error and the others are answered.\n"
     "Put -- before operands that begin with '-'.\n"
     "\n"
@@ -49,6 +51,7 @@ constexpr const char* kHelp =
     "                       output: CP932 (the default, Shift_JIS bytes as they\n"
     "                       are), locale (the locale's, as on the terminal), or\n"
     "                       any name that iconv knows, such as UTF-8 or EUC-JP\n"
+    "      --factors        the operands' answers with a column of factors\n"
     "      --version        output version information and exit\n"
     "\n"
     "Exit status: 0 at the normal end and after a break (Ctrl-C at the\n"
@@ -85,8 +88,8 @@ int main(int argc, char** argv) {
   }
   if (!command.operands.empty()) {
     return classno::AnswerOperands(
-        command.operands, command.encoding, [](classno::ByteOutput& output) {
-          auto answers = std::make_shared<classno::OperandAnswers>(output);
+        command.operands, command.encoding, [&command](classno::ByteOutput& output) {
+          auto answers = std::make_shared<classno::OperandAnswers>(output, command.factors);
           return classno::OperandAnswerer([answers](classno::Text operand) {
             return classno::OperandFaultReason(answers->Answer(operand));
           });

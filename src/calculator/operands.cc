@@ -122,8 +122,9 @@ ParsedOperand ParseOperand(Text text) {
   return {OperandFault::kNone, {true, first.value, last.value}};
 }
 
-OperandAnswers::OperandAnswers(ByteOutput& output)
+OperandAnswers::OperandAnswers(ByteOutput& output, bool factors)
     : output_(output),
+      factors_(factors),
       console_(ConsoleDevices{&output, nullptr, nullptr, true, true, {}}),
       calculator_(console_) {
   calculator_.FillPrimeTable();
@@ -161,7 +162,9 @@ OperandFault OperandAnswers::Answer(Text text) {
 }
 
 void OperandAnswers::WriteLine(const OperandAnswer& answer) {
-  FixedBytes<64> line;
+  // Room for three numbers and the factors of any discriminant up to the
+  // bound (at most six primes).
+  FixedBytes<128> line;
   const auto append_number = [&line](std::int64_t value) {
     char digits[20];  // every std::int64_t
     const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
@@ -172,6 +175,26 @@ void OperandAnswers::WriteLine(const OperandAnswer& answer) {
   append_number(answer.found);
   line.Append("\t");
   append_number(answer.class_number);
+  if (factors_) {
+    // The split the search left for the answer's discriminant, which the
+    // class number keeps as it is: 2^K2 * M2, the odd primes of M2 in
+    // FactorList (M2 is square-free; 1 for 4 and 8).
+    const Calculator& calc = calculator_;
+    line.Append("\t");
+    const char* between = "";
+    if (calc.K2 > 0) {
+      line.Append("2^");
+      append_number(static_cast<std::int64_t>(calc.K2));
+      between = "*";
+    }
+    if (calc.M2 > 1) {
+      for (int i = 1; i <= static_cast<int>(calc.FactorCount); ++i) {
+        line.Append(between);
+        append_number(static_cast<std::int64_t>(calc.FactorList[static_cast<std::size_t>(i)]));
+        between = "*";
+      }
+    }
+  }
   line.Append("\n");
   output_.Write(line);
 }

@@ -9,7 +9,9 @@
 //               discriminant -N with A <= N <= B
 //
 // The lines are ASCII with LF line ends, for a program to read: "23\t-23\t3",
-// "24\t-31\t3". An operand that cannot be answered writes nothing of its
+// "25\t-31\t3". With the factors, a fourth column is the magnitude of D
+// as a product of primes, its power of two first: "24\t-24\t2\t2^3*3",
+// "25\t-31\t3\t31". An operand that cannot be answered writes nothing of its
 // own and says why (OperandFault); the others are answered all the same.
 //
 // Operands are Shift-JIS text (the start-up converts them from the locale's
@@ -74,9 +76,9 @@ struct OperandAnswer {
 
 class OperandAnswers {
  public:
-  // The lines go to `output`, which must outlive this. Builds the prime
-  // table (nothing is written).
-  explicit OperandAnswers(ByteOutput& output);
+  // The lines go to `output`, which must outlive this, with the column of
+  // factors when `factors`. Builds the prime table (nothing is written).
+  explicit OperandAnswers(ByteOutput& output, bool factors = false);
   OperandAnswers(const OperandAnswers&) = delete;
   OperandAnswers& operator=(const OperandAnswers&) = delete;
 
@@ -94,6 +96,7 @@ class OperandAnswers {
   void WriteLine(const OperandAnswer& answer);
 
   ByteOutput& output_;
+  bool factors_;
   // The calculator's console: it prints nothing in this mode (the prime
   // table is filled without its count line, and no report is made).
   Console console_;

@@ -18,10 +18,12 @@ enum OptionValue : int {
   kHelpOption = 'h',
   kVersionOption = 0x100,
   kEncodingOption,
+  kFactorsOption,
 };
 
 constexpr option kLongOptions[] = {
     {"encoding", required_argument, nullptr, kEncodingOption},
+    {"factors", no_argument, nullptr, kFactorsOption},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
@@ -108,6 +110,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kVersionOption:
         version = true;
+        break;
+      case kFactorsOption:
+        command.factors = true;
         break;
       case kEncodingOption:
         if (*optarg == '\0') {

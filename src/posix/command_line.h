@@ -5,6 +5,8 @@
 //   --version          the version line
 //   --encoding=NAME    the codeset of redirected standard input and output
 //   --encoding NAME    (see StreamCodeset: CP932, locale, or an iconv name)
+//   --factors          a fourth column of the operands' answers: the
+//                      discriminant's factors (see operands.h)
 //   OPERAND...         numbers, ranges A..B or "-", answered without the
 //                      dialogue (a program of their own, see operands.h)
 //
@@ -40,6 +42,8 @@ struct CommandLine {
   Action action = Action::kRun;
   // The NAME of the last --encoding.
   std::string_view encoding = "CP932";
+  // --factors: the operands' answers with their factors.
+  bool factors = false;
   // The operands, in the order given; none: the dialogue.
   std::span<char* const> operands;
   UsageError error;  // for kUsageError

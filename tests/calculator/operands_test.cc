@@ -131,6 +131,79 @@ TEST_F(OperandAnswersTest, LinesOfNumbersAndRanges) {
   }
 }
 
+// With the factors: the magnitude of D as a product of primes, the power
+// of two first.
+TEST(OperandAnswersWithFactors, TheFourthColumn) {
+  struct Case {
+    std::string operand;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"23", "23\t-23\t3\t23\n"},
+      {"25", "25\t-31\t3\t31\n"},
+      {"1..8", "3\t-3\t1\t3\n4\t-4\t1\t2^2\n7\t-7\t1\t7\n8\t-8\t1\t2^3\n"},
+      {"20", "20\t-20\t2\t2^2*5\n"},
+      {"24", "24\t-24\t2\t2^3*3\n"},
+      {"105", "105\t-107\t3\t107\n"},
+      {"195", "195\t-195\t4\t3*5*13\n"},
+      // Six primes, the most any discriminant within the bound has.
+      {"680680", "680680\t-680680\t192\t2^3*5*7*11*13*17\n"},
+      {"255255", "255255\t-255255\t256\t3*5*7*11*13*17\n"},
+      {"999995", "999995\t-999995\t480\t5*199999\n"},
+  };
+  StringOutput output;
+  OperandAnswers answers(output, true);
+  for (const Case& c : cases) {
+    output.Clear();
+    EXPECT_EQ(answers.Answer(c.operand), OperandFault::kNone) << c.operand;
+    EXPECT_EQ(output.Data(), c.lines) << c.operand;
+  }
+}
+
+// Every factor column of a long range multiplies out to its discriminant,
+// in primes that increase after the power of two, and the other columns
+// are those without the factors.
+TEST(OperandAnswersWithFactors, ProductsOfIncreasingPrimes) {
+  StringOutput with;
+  StringOutput without;
+  OperandAnswers factored(with, true);
+  OperandAnswers plain(without);
+  ASSERT_EQ(factored.Answer("1..200000"), OperandFault::kNone);
+  ASSERT_EQ(plain.Answer("1..200000"), OperandFault::kNone);
+  std::string columns;
+  std::size_t at = 0;
+  const std::string& lines = with.Data();
+  while (at < lines.size()) {
+    const std::size_t end = lines.find('\n', at);
+    const std::string line = lines.substr(at, end - at);
+    at = end + 1;
+    const std::size_t tab = line.rfind('\t');
+    columns += line.substr(0, tab) + "\n";
+    const std::int64_t d = std::stoll(line.substr(0, line.find('\t')));
+    std::int64_t product = 1;
+    std::int64_t last_prime = 2;
+    std::string factors = line.substr(tab + 1);
+    if (factors.rfind("2^", 0) == 0) {
+      const int exponent = std::stoi(factors.substr(2));
+      ASSERT_TRUE(exponent == 2 || exponent == 3) << line;
+      product <<= exponent;
+      const std::size_t star = factors.find('*');
+      factors = star == std::string::npos ? "" : factors.substr(star + 1);
+    }
+    for (std::size_t from = 0; !factors.empty() && from <= factors.size();) {
+      const std::size_t star = std::min(factors.find('*', from), factors.size());
+      const std::int64_t p = std::stoll(factors.substr(from, star - from));
+      ASSERT_GT(p, last_prime) << line;
+      for (std::int64_t q = 2; q * q <= p; ++q) ASSERT_NE(p % q, 0) << line;
+      product *= p;
+      last_prime = p;
+      from = star + 1;
+    }
+    ASSERT_EQ(product, d) << line;
+  }
+  EXPECT_EQ(columns, without.Data());
+}
+
 // The answers of a range are those of the numbers in it that are the
 // magnitude of a fundamental discriminant, and a number's answer is the
 // first line of the range from it: checked on seeded random ranges.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ TEST(ParseCommandLine, OptionsAndOperands) {
       {{"--encoding=UTF-8", "--encoding=EUC-JP"}, Action::kRun, "EUC-JP", {}},
       {{"--help", "--bogus"}, Action::kUsageError, "CP932", {}},
       {{"-5"}, Action::kUsageError, "CP932", {}},
+      {{"--factors", "23"}, Action::kRun, "CP932", {"23"}},
+      {{"23", "--fac"}, Action::kRun, "CP932", {"23"}},
+      {{"--factors=yes"}, Action::kUsageError, "CP932", {}},
   };
   for (const Case& c : cases) {
     // Twice: each call reads the options from the start.
@@ -68,6 +72,9 @@ TEST(ParseCommandLine, OptionsAndOperands) {
       if (c.action == Action::kUsageError) continue;
       EXPECT_EQ(command.encoding, c.encoding) << name;
       EXPECT_EQ(Operands(command), c.operands) << name;
+      EXPECT_EQ(command.factors, std::find(c.args.begin(), c.args.end(), "--factors") != c.args.end() ||
+                                     std::find(c.args.begin(), c.args.end(), "--fac") != c.args.end())
+          << name;
     }
   }
 }

@@ -29,6 +29,9 @@ TEST(Operands, AnswersAreLinesOfThreeColumns) {
       // Options may stand anywhere; the answers are ASCII whatever --encoding.
       {{"23", "--encoding=EUC-JP"}, "23\t-23\t3\n"},
       {{"--", "23"}, "23\t-23\t3\n"},
+      // The factors of -D in a fourth column.
+      {{"--factors", "23", "24", "1..4"},
+       "23\t-23\t3\t23\n24\t-24\t2\t2^3*3\n3\t-3\t1\t3\n4\t-4\t1\t2^2\n"},
   };
   for (const Case& c : cases) {
     const ProgramResult result = RunProgram("", c.args);
@@ -169,8 +172,11 @@ TEST(Operands, OutputThatCannotBeWrittenIsReported) {
 
 // The dialogue's answers, read back from its redirected output: for every
 // number typed ("D=? N"), the "Grundzahl..." and class-number lines of its
-// report, as operand lines "N\t-D\th".
-std::string AnswersOfTheDialogue(const std::string& output) {
+// report, as operand lines "N\t-D\th"; with `factors`, the factor lines
+// between them as the fourth column of --factors (the power of two the
+// dialogue shows as 4 or 8 written 2^2 or 2^3, the 1 it shows after it for
+// -4 and -8 left out, "prime" written as D).
+std::string AnswersOfTheDialogue(const std::string& output, bool factors = false) {
   const std::string prompt = "D=? ";
   const std::string found = "\r\nGrundzahl... ";
   std::string lines;
@@ -187,8 +193,26 @@ std::string AnswersOfTheDialogue(const std::string& output) {
     if (label == std::string::npos) break;
     const std::size_t h = label + kClassNumberLabel.size();
     // Both numbers are written with a blank before and after them.
-    lines += typed + "\t-" + output.substr(n, output.find(' ', n) - n) + "\t" +
-             output.substr(h + 1, output.find(' ', h + 1) - h - 1) + "\n";
+    const std::string d = output.substr(n, output.find(' ', n) - n);
+    lines += typed + "\t-" + d + "\t" + output.substr(h + 1, output.find(' ', h + 1) - h - 1);
+    if (factors) {
+      std::string column;
+      const std::size_t first = output.find("\r\n", n) + 2;
+      for (std::size_t row = first; row < label;) {
+        const std::size_t row_end = output.find("\r\n", row);
+        std::string item = output.substr(row, row_end - row);
+        row = row_end + 2;
+        item.erase(0, item.find_first_not_of(' '));
+        item.erase(item.find_last_not_of(' ') + 1);
+        if (item.empty() || item == "1") continue;
+        if (item == "prime") item = d;
+        if (item == "4") item = "2^2";
+        if (item == "8") item = "2^3";
+        column += (column.empty() ? "" : "*") + item;
+      }
+      lines += "\t" + column;
+    }
+    lines += "\n";
     at = h;
   }
   return lines;
@@ -209,18 +233,21 @@ TEST_P(OperandsAgainstTheDialogue, EveryNumber) {
   }
   const ProgramResult dialogue = RunProgram(typed + "0\r\n");
   ASSERT_EQ(dialogue.exit_status, 0);
-  const ProgramResult operands = RunProgram(numbers, {"-"});
-  ASSERT_EQ(operands.exit_status, 0) << operands.errors;
-  const std::string expected = AnswersOfTheDialogue(dialogue.output);
-  ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), last - first + 1);
-  // Line by line, so that a difference names its N.
-  std::size_t at = 0;
-  while (at < expected.size()) {
-    const std::size_t end = expected.find('\n', at) + 1;
-    ASSERT_EQ(operands.output.substr(at, end - at), expected.substr(at, end - at));
-    at = end;
+  for (const bool factors : {false, true}) {
+    const ProgramResult operands =
+        factors ? RunProgram(numbers, {"--factors", "-"}) : RunProgram(numbers, {"-"});
+    ASSERT_EQ(operands.exit_status, 0) << operands.errors;
+    const std::string expected = AnswersOfTheDialogue(dialogue.output, factors);
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), last - first + 1);
+    // Line by line, so that a difference names its N.
+    std::size_t at = 0;
+    while (at < expected.size()) {
+      const std::size_t end = expected.find('\n', at) + 1;
+      ASSERT_EQ(operands.output.substr(at, end - at), expected.substr(at, end - at));
+      at = end;
+    }
+    EXPECT_EQ(operands.output.size(), expected.size());
   }
-  EXPECT_EQ(operands.output.size(), expected.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Operands, OperandsAgainstTheDialogue, ::testing::Range(0, 10));
