@@ -1,9 +1,10 @@
 #include "posix/stop_signals.h"
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <optional>
 #include <vector>
-
 
 namespace classno {
 namespace {

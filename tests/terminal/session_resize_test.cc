@@ -42,16 +42,11 @@ TEST_P(SessionTest, TheLineFillsItsRowsAtTheNewWidthAfterAStop) {
                         GetParam());
 }
 
-// The pause's text fills its row exactly: the cursor on the next row.
-TEST_P(SessionTest, ThePauseAsWideAsTheWindow) {
-  const std::vector<Session> sessions = {
-      {"the pause at 24 columns", 24, 10, {Type("12"), Break(), Sleep(400)}},
-      {"the pause narrowed to 24 columns", 80, 25, {Type("12"), Break(), Sleep(400), Resize(24, 10)}},
-      {"the pause narrowed to 24 columns at once", 80, 25, {Type("12"), Break(), Resize(24, 10)}},
-      {"the pause widened to 24 columns", 20, 10, {Type("12"), Break(), Sleep(400), Resize(24, 10)}},
-      {"the pause after a stop narrowed to 24 columns", 80, 25,
-       {Type("12"), Sleep(300), Stop(), Sleep(300), Break(), Sleep(400), Resize(24, 10)}},
-  };
+TEST_P(SessionTest, ThePauseResized) {
+  std::vector<Session> sessions = PauseResizes();
+  sessions.push_back({"the pause after a stop narrowed to 24 columns", 80, 25,
+                      {Type("12"), Sleep(300), Stop(), Sleep(300), Break(), Sleep(400),
+                       Resize(24, 10)}});
   for (const Session& session : sessions) CheckSessionInProcess(session, GetParam());
 }
 

@@ -282,6 +282,18 @@ inline Session ThreeRowLineNarrowedFirst() {
           {Type("5"), Enter(), Sleep(300), Type(std::string(86, '1')), Sleep(300),
            Resize(30, 8)}};
 }
+// Resizes in the error pause: its text wraps anew at the new width, and
+// where it fills its row the cursor stays on the row's last cell.
+inline std::vector<Session> PauseResizes() {
+  return {
+      {"the pause narrowed at once", 80, 25, {Type("12"), Break(), Resize(20, 10)}},
+      {"the pause at 24 columns", 24, 10, {Type("12"), Break(), Sleep(400)}},
+      {"the pause narrowed to 24 columns", 80, 25, {Type("12"), Break(), Sleep(400), Resize(24, 10)}},
+      {"the pause narrowed to 24 columns at once", 80, 25, {Type("12"), Break(), Resize(24, 10)}},
+      {"the pause widened to 24 columns", 20, 10, {Type("12"), Break(), Sleep(400), Resize(24, 10)}},
+  };
+}
+
 // A line longer than the narrower window: the terminal cuts its rows or
 // wraps them anew, and the line is drawn again wrapped at the new width.
 inline std::vector<Session> LongLineResizes() {

@@ -32,6 +32,10 @@ TEST_P(HostBurstTest, ALineOnThreeRowsNarrowedFirst) {
   CheckSession(ThreeRowLineNarrowedFirst(), GetParam());
 }
 
+TEST_P(HostBurstTest, ThePauseResized) {
+  for (const Session& session : PauseResizes()) CheckSession(session, GetParam());
+}
+
 TEST_P(HostBurstTest, LongLinesNarrowedAndWidened) {
   for (const Session& session : LongLineResizes()) CheckSession(session, GetParam());
 }

@@ -32,18 +32,10 @@ TEST_F(BurstTest, ALineOnThreeRowsNarrowedFirst) {
 
 TEST_F(BurstTest, ADragRightAfterAGrow) { CheckSession(DragAfterAGrow(), Host::kTmux); }
 
-// The pause's text wrapped at the new width, the window narrowed while the
-// pause waits its moment before it reads its key.
-TEST_F(BurstTest, ThePauseNarrowedAtOnce) {
-  CheckSession({"the pause narrowed at once", 80, 25, {Type("12"), Break(), Resize(20, 10)}},
-               Host::kTmux);
-}
-
-// The pause's text fills its row: the cursor on the row's last cell.
-TEST_F(BurstTest, ThePauseAsWideAsTheWindow) {
-  CheckSession({"the pause narrowed to its own width", 80, 25,
-                {Type("12"), Break(), Sleep(400), Resize(24, 10)}},
-               Host::kTmux);
+// Among them the window narrowed while the pause waits its moment before it
+// reads its key.
+TEST_F(BurstTest, ThePauseResized) {
+  for (const Session& session : PauseResizes()) CheckSession(session, Host::kTmux);
 }
 
 class DragTest : public BurstTest, public ::testing::WithParamInterface<int> {};
