@@ -69,9 +69,9 @@ std::vector<std::string> TrimmedRows(const std::string& screen) {
 TmuxServer::TmuxServer(const std::string& name) {
   static std::atomic<int> counter{0};
   const std::string tag = name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  socket_ = "classno-" + tag;
   dir_ = "/tmp/classno-" + tag;
   ::mkdir(dir_.c_str(), 0700);
+  socket_ = dir_ + "/socket";
 }
 
 TmuxServer::~TmuxServer() {
@@ -80,7 +80,7 @@ TmuxServer::~TmuxServer() {
 }
 
 std::string TmuxServer::Tmux(std::vector<std::string> args) {
-  args.insert(args.begin(), {"tmux", "-u", "-L", socket_});
+  args.insert(args.begin(), {"tmux", "-u", "-S", socket_});
   return RunCommand(args);
 }
 

@@ -43,10 +43,11 @@ std::vector<std::string> TrimmedRows(const std::string& screen);
 
 class TmuxServer {
  public:
-  // `name` marks the socket and the scratch directory
-  // (/tmp/classno-<name>-<pid>-<count>).
+  // `name` marks the scratch directory (/tmp/classno-<name>-<pid>-<count>),
+  // which holds the server's socket as well.
   explicit TmuxServer(const std::string& name);
-  // Kills the server, with the session's pane, and removes the directory.
+  // Kills the server, with the session's pane, and removes the directory
+  // with its socket (which the server leaves behind).
   ~TmuxServer();
   TmuxServer(const TmuxServer&) = delete;
   TmuxServer& operator=(const TmuxServer&) = delete;
