@@ -2,12 +2,14 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -25,6 +27,7 @@ constexpr std::array<int, 8> kCrashSignals = {SIGSEGV, SIGABRT, SIGFPE,  SIGBUS,
 // `armed` cleared while the rest changes; read only by the handler.
 struct CrashRestore {
   volatile sig_atomic_t armed = 0;
+  volatile sig_atomic_t answers_awaited = 0;
   int fd = -1;
   termios modes{};
   char bytes[kCrashBytesCapacity] = {};
@@ -91,10 +94,52 @@ void WriteCrashRestore(int when) {
   }
 }
 
+std::int64_t MonotonicMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+// Reads and drops the terminal's bytes until the answer to the device
+// attributes request (ESC [ ? ... c, the last one asked for) has come, or
+// for kCrashAnswerWaitMs; async-signal-safe.
+void TakeInAnswers() {
+  const std::int64_t deadline = MonotonicMs() + kCrashAnswerWaitMs;
+  // How far into ESC [ ? ... c the bytes have come: 0 none of it, 1 ESC,
+  // 2 ESC [, 3 inside the answer.
+  int matched = 0;
+  for (;;) {
+    const std::int64_t left = deadline - MonotonicMs();
+    if (left <= 0) return;
+    struct pollfd readable {crash_restore.fd, POLLIN, 0};
+    const int ready = ::poll(&readable, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (readable.revents & POLLIN) == 0) return;
+    char bytes[256];
+    const ssize_t count = ::read(crash_restore.fd, bytes, sizeof bytes);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (count <= 0) return;
+    for (ssize_t i = 0; i < count; ++i) {
+      const char byte = bytes[i];
+      if (matched == 3) {
+        if (byte == 'c') return;
+        if (byte == '\x1b') matched = 1;
+      } else if (byte == '\x1b') {
+        matched = 1;
+      } else if (matched == 1 && byte == '[') {
+        matched = 2;
+      } else {
+        matched = matched == 2 && byte == '?' ? 3 : 0;
+      }
+    }
+  }
+}
+
 void CrashHandler(int signal_number) {
   if (crash_restore.armed) {
     std::atomic_signal_fence(std::memory_order_acquire);
     const int saved_errno = errno;
+    if (crash_restore.answers_awaited) TakeInAnswers();
     WriteCrashRestore(TCSANOW);
     errno = saved_errno;
   }
@@ -190,6 +235,11 @@ void ThrowOutOfMemory() {
 
 void ClearCrashRestore() {
   crash_restore.armed = 0;
+  std::atomic_signal_fence(std::memory_order_release);
+}
+
+void SetCrashAwaitsAnswers(bool awaited) {
+  crash_restore.answers_awaited = awaited ? 1 : 0;
   std::atomic_signal_fence(std::memory_order_release);
 }
 

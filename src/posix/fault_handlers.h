@@ -44,6 +44,12 @@ void RemoveFaultHandlers();
 inline constexpr std::size_t kCrashBytesCapacity = 256 + 2;
 void SetCrashRestore(int fd, const termios& modes, std::string_view bytes);
 void ClearCrashRestore();
+// While `awaited`, the terminal owes answers to requests the program sent,
+// the last of them the device attributes (ESC [ ? ... c): a crash first
+// reads and drops what comes until that answer is in (kCrashAnswerWaitMs at
+// most), so that none of it is left for the shell as typed keys.
+inline constexpr int kCrashAnswerWaitMs = 200;
+void SetCrashAwaitsAnswers(bool awaited);
 // Does to the terminal what a crash would, from the main flow (the modes set
 // once the bytes have gone out): the restoration of an ending that has no
 // memory left for its own. Needs none. Nothing while no crash restore is

@@ -206,6 +206,8 @@ void PosixTerminal::SetCrashRestore(std::string_view bytes) {
 
 void PosixTerminal::ClearCrashRestore() { classno::ClearCrashRestore(); }
 
+void PosixTerminal::CrashAwaitsAnswers(bool awaited) { classno::SetCrashAwaitsAnswers(awaited); }
+
 std::optional<OutsideSignal> PosixTerminal::NextSignal() {
   if (monitor_ == nullptr) return std::nullopt;
   const std::optional<int> number = monitor_->Next();

@@ -50,6 +50,7 @@ class PosixTerminal : public Terminal {
   void HoldBackgroundStops(bool held) override;
   void SetCrashRestore(std::string_view bytes) override;
   void ClearCrashRestore() override;
+  void CrashAwaitsAnswers(bool awaited) override;
   std::optional<OutsideSignal> NextSignal() override;
   bool SignalWaiting(OutsideSignal::Kind kind, bool other) override;
   bool AwaitSignal(int timeout_ms) override;

@@ -119,11 +119,15 @@ CursorReport QueryCursor(Terminal& terminal, int time_out_ms, bool ask_size, boo
   // The attributes reply ends the waiting at once for a terminal that does
   // not report the position; one that reports only the position is given a
   // short while for the other reply before the wait ends.
+  // Until the answers are in, a crash takes them in before it ends the
+  // program.
+  terminal.CrashAwaitsAnswers(true);
   const std::uint16_t write_error =
       terminal.Write(std::string(ask_size ? ansi::kSizeRequest : "") +
                      (ask_kind ? ansi::kSecondaryAttributesRequest : "") +
                      ansi::kPositionRequest + ansi::kAttributesRequest);
   if (write_error != 0) {
+    terminal.CrashAwaitsAnswers(false);
     CursorReport report;
     report.write_error = write_error;
     return report;
@@ -146,6 +150,7 @@ CursorReport QueryCursor(Terminal& terminal, int time_out_ms, bool ask_size, boo
     scan.pending.append(reinterpret_cast<const char*>(buffer), result.count);
     scan.Sort();
   }
+  terminal.CrashAwaitsAnswers(false);
   CursorReport report;
   report.reported = scan.position;
   report.row = scan.row;

@@ -89,7 +89,8 @@ struct CursorReport {
 };
 // With `ask_size`, the size of the text area is asked for first; with
 // `ask_kind`, the secondary device attributes. Signals do not end the wait
-// (they are acted on after it).
+// (they are acted on after it); while it lasts, the terminal is told that
+// answers are owed (Terminal::CrashAwaitsAnswers).
 CursorReport QueryCursor(Terminal& terminal, int time_out_ms, bool ask_size = false,
                          bool ask_kind = false);
 

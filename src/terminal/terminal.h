@@ -109,6 +109,10 @@ class Terminal {
   // modes back, prepared in advance; cleared, a crash touches nothing.
   virtual void SetCrashRestore(std::string_view bytes) { static_cast<void>(bytes); }
   virtual void ClearCrashRestore() {}
+  // While set, requests for the terminal's answers are out: a crash first
+  // takes the answers in (a short while at most), so that they do not reach
+  // the shell as if typed.
+  virtual void CrashAwaitsAnswers(bool awaited) { static_cast<void>(awaited); }
 
   // --- Signals from outside ------------------------------------------------------
   // The next signal that arrived and was not taken yet (the lowest number

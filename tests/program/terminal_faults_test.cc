@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -54,6 +56,10 @@ struct PtyOptions {
   // The terminal's descriptors are left non-blocking and its node cannot
   // be opened again by the program (as after su).
   bool nonblocking = false;
+  // The requests for answers are answered as they come; when not, the test
+  // answers them itself (Type), and what the program leaves unread on the
+  // terminal stays there for a shell to read (Unread).
+  bool answers = true;
 };
 
 // The program on a new pseudo-terminal (80x25, its controlling terminal),
@@ -67,6 +73,10 @@ class PtyProgram {
     // Before the program starts: it may set its own modes before this
     // process runs again.
     ::tcgetattr(master_, &modes_before_);
+    answers_ = options.answers;
+    // The shell's side: it keeps the terminal open, and with it what is
+    // typed and not read.
+    if (!answers_) shell_ = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     int errors[2];
     if (::pipe(errors) != 0) return;
     std::fflush(nullptr);
@@ -91,6 +101,9 @@ class PtyProgram {
         if (::open(slave_name.c_str(), O_RDWR) >= 0) ::_exit(98);
         ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
       }
+      // A crash leaves no core file behind.
+      const rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
       ::setenv("TERM", "xterm", 1);
       ::setenv("LANG", "C.UTF-8", 1);
       ::setenv("LC_ALL", "C.UTF-8", 1);
@@ -110,6 +123,7 @@ class PtyProgram {
     }
     if (master_ >= 0) ::close(master_);
     if (errors_ >= 0) ::close(errors_);
+    if (shell_ >= 0) ::close(shell_);
   }
   PtyProgram(const PtyProgram&) = delete;
   PtyProgram& operator=(const PtyProgram&) = delete;
@@ -159,6 +173,23 @@ class PtyProgram {
     }
     return errors;
   }
+  // What is left on the terminal to be read, once the program has ended,
+  // as the shell would read it (canonical mode or not: the terminal's modes
+  // are changed to read it).
+  std::string Unread() const {
+    termios modes{};
+    ::tcgetattr(shell_, &modes);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    modes.c_cc[VMIN] = 0;
+    modes.c_cc[VTIME] = 0;
+    ::tcsetattr(shell_, TCSANOW, &modes);
+    std::string unread;
+    char buffer[256];
+    for (ssize_t count; (count = ::read(shell_, buffer, sizeof buffer)) > 0;) {
+      unread.append(buffer, static_cast<std::size_t>(count));
+    }
+    return unread;
+  }
   termios ModesNow() const {
     termios modes{};
     ::tcgetattr(master_, &modes);
@@ -192,7 +223,7 @@ class PtyProgram {
     const ssize_t count = ::read(master_, buffer, sizeof buffer);
     if (count <= 0) return false;
     output_.append(buffer, static_cast<std::size_t>(count));
-    Answer();
+    if (answers_) Answer();
     return true;
   }
   // The cursor position request and the attributes request, answered once
@@ -210,6 +241,8 @@ class PtyProgram {
 
   int master_ = -1;
   int errors_ = -1;
+  int shell_ = -1;
+  bool answers_ = true;
   pid_t child_ = -1;
   std::optional<int> status_;
   termios modes_before_{};
@@ -297,6 +330,23 @@ FailedRun RunWithFailingWrite(int failing, const char* error) {
 
 // Whichever write to the terminal fails, the run ends as a failed write to
 // a redirected stream ends it: the report on standard error, status 1, the
+// A crash while the terminal still owes the answers to the start-up's
+// requests takes them in before it ends the program: none of them is left
+// for the shell to read as typed keys.
+TEST(TerminalFaults, ACrashWhileAnswersAreOwedLeavesThemNotToTheShell) {
+  PtyOptions options;
+  options.answers = false;
+  PtyProgram program(options);
+  ASSERT_TRUE(program.Await("\x1b[c"));
+  program.Signal(SIGSEGV);
+  // The terminal answers a moment later.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  program.Type("\x1b[1;1R\x1b[?1;2c");
+  EXPECT_EQ(program.Wait(), 128 + SIGSEGV);
+  EXPECT_TRUE(program.ModesAsBefore());
+  EXPECT_EQ(program.Unread(), "");
+}
+
 // terminal's modes given back.
 TEST(TerminalFaults, AFailedWriteAnywhereIsReported) {
   const int writes = CountTerminalWrites();

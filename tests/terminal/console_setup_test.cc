@@ -70,6 +70,32 @@ TEST(ConsoleSetUpTest, StartPositionAndTypeAhead) {
   }
 }
 
+// The requests go out owing their answers, which a crash would take in; once
+// they are in, or no more are waited for, or the requests could not be
+// written, nothing is owed.
+TEST(ConsoleSetUpTest, AnswersOwedOnlyWhileTheyAreAwaited) {
+  struct Case {
+    const char* name;
+    std::string answers;  // arriving at once
+    int failing_write;    // 0: none
+  };
+  const Case cases[] = {
+      {"answered", "\x1b[3;1R\x1b[?1;2c", 0},
+      {"the position only", "\x1b[3;1R", 0},
+      {"no answer", "", 0},
+      {"the requests not written", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal terminal;
+    if (!c.answers.empty()) terminal.Arrive(0, c.answers);
+    if (c.failing_write > 0) terminal.FailWrite(c.failing_write, 57);
+    static_cast<void>(QueryCursor(terminal, 500, false, false));
+    EXPECT_EQ(terminal.WritesWhileOwed(), 1);
+    EXPECT_FALSE(terminal.AnswersOwed());
+  }
+}
+
 TEST(ConsoleSetUpTest, ReturnTypedAheadUnderCrIntoLf) {
   for (const bool cr_into_lf : {false, true}) {
     FakeTerminal terminal;

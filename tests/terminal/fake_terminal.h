@@ -67,6 +67,7 @@ class FakeTerminal : public Terminal {
 
   std::uint16_t Write(std::string_view bytes) override {
     ++writes_;
+    if (answers_owed_) ++writes_while_owed_;
     if (writes_ == failing_write_) return failing_error_;  // its bytes are lost
     output_.append(bytes);
     return 0;
@@ -77,6 +78,11 @@ class FakeTerminal : public Terminal {
     failing_write_ = nth;
     failing_error_ = error;
   }
+  void CrashAwaitsAnswers(bool awaited) override { answers_owed_ = awaited; }
+  // Whether a crash now would take the terminal's answers in first, and
+  // how many writes were made while it would.
+  bool AnswersOwed() const { return answers_owed_; }
+  int WritesWhileOwed() const { return writes_while_owed_; }
   void DiscardInput() override {
     log_.push_back("discard");
     while (!events_.empty() && events_.front().at <= now_) events_.pop_front();
@@ -142,6 +148,8 @@ class FakeTerminal : public Terminal {
   std::string output_;
   std::size_t taken_ = 0;
   int writes_ = 0;
+  bool answers_owed_ = false;
+  int writes_while_owed_ = 0;
   int reads_ = 0;
   WindowSize size_{25, 80};
   bool modes_readable_ = true;
@@ -176,6 +184,7 @@ class ForwardingTerminal : public Terminal {
   void HoldBackgroundStops(bool held) override { target_.HoldBackgroundStops(held); }
   void SetCrashRestore(std::string_view bytes) override { target_.SetCrashRestore(bytes); }
   void ClearCrashRestore() override { target_.ClearCrashRestore(); }
+  void CrashAwaitsAnswers(bool awaited) override { target_.CrashAwaitsAnswers(awaited); }
   std::optional<OutsideSignal> NextSignal() override { return target_.NextSignal(); }
   bool SignalWaiting(OutsideSignal::Kind kind, bool other) override {
     return target_.SignalWaiting(kind, other);
