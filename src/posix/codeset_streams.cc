@@ -132,9 +132,11 @@ RedirectedStreams::RedirectedStreams(const Charset* charset, const Interruption&
 
 bool KeepsShiftJis(std::string_view name) { return EqualIgnoringCase(name, "CP932"); }
 
+bool NamesTheLocale(std::string_view name) { return EqualIgnoringCase(name, "locale"); }
+
 std::string StreamCodeset(std::string_view name) {
   if (KeepsShiftJis(name)) return "";
-  if (EqualIgnoringCase(name, "locale")) return Charset::LocaleCodeset();
+  if (NamesTheLocale(name)) return Charset::LocaleCodeset();
   return std::string(name);
 }
 

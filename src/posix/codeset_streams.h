@@ -142,6 +142,9 @@ std::string StreamCodeset(std::string_view name);
 // Whether the name given to --encoding keeps the program's own bytes
 // (CP932). Needs no memory.
 bool KeepsShiftJis(std::string_view name);
+// Whether the name given to --encoding is "locale" (in any case). Needs no
+// memory.
+bool NamesTheLocale(std::string_view name);
 
 // The converters of a run, opened at its start before anything else can
 // fail, so that a report of memory running out can still be converted. They

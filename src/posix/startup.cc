@@ -30,6 +30,7 @@
 #include "runtime/diagnostics.h"
 #include "runtime/fixed_bytes.h"
 #include "runtime/messages.h"
+#include "runtime/messages_utf8.h"
 
 extern char** environ;
 
@@ -399,21 +400,66 @@ int RunConsole(const std::function<void(Console&)>& main_loop,
   return status;
 }
 
+// Whether a codeset's name is UTF-8's (any case, with or without the
+// hyphen).
+bool NamesUtf8(std::string_view name) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  std::size_t matched = 0;
+  for (const char c : name) {
+    if (c == '-') continue;
+    if (matched == 4 || lower(c) != "utf8"[matched]) return false;
+    ++matched;
+  }
+  return matched == 4;
+}
+
+// Whether the locale the environment names takes UTF-8, told from its name
+// alone (language_territory.codeset@modifier): so do the C and POSIX locales
+// and an unset one, as the terminal's character set is chosen. Needs no
+// memory.
+bool LocaleNamesUtf8() {
+  std::string_view name;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  if (name.empty() || name == "C" || name == "POSIX") return true;
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+  return NamesUtf8(codeset);
+}
+
 // Memory ran out before an ending could take the report (while the
 // console was being set up, or before the program could begin): a
 // terminal taken over was given back as it was destroyed, and the report
 // goes to standard output by itself, through the converter opened at the
-// start (tried once more if memory ran out before it opened); as bytes
-// without one, when standard output takes Shift-JIS (`shift_jis`). Needs
-// no memory. Status 1.
-int ReportOutOfMemory(StreamConverters& converters, bool shift_jis) {
+// start (tried once more if memory ran out before it opened). Without one
+// (no converter's module could be loaded): as bytes when standard output
+// takes Shift-JIS (`encoding` keeps them, on no terminal), in UTF-8 from
+// the texts converted in advance when it takes UTF-8 (the terminal's
+// locale, or `encoding`, says so by name), else as a screen shows texts
+// without converters. Needs no memory. Status 1.
+int ReportOutOfMemory(StreamConverters& converters, std::string_view encoding) {
+  const bool shift_jis = KeepsShiftJis(encoding);
   ClearCrashRestore();
   RemoveFaultHandlers();
   converters.OpenAgain();
   const ReportBytes report = FatalReport(OutOfMemoryError());
+  const bool on_a_terminal = ::isatty(STDOUT_FILENO) == 1;
+  const bool utf8 = on_a_terminal || NamesTheLocale(encoding)
+                        ? LocaleNamesUtf8()
+                        : NamesUtf8(encoding);
   if (const Charset* charset = ReportCharset(STDOUT_FILENO, converters)) {
     WriteConverted(STDOUT_FILENO, *charset, report);
-  } else if (::isatty(STDOUT_FILENO) == 1 || !shift_jis) {
+  } else if ((on_a_terminal || !shift_jis) && utf8) {
+    FixedBytes<4 * kMaxMessageBytes + 128> shown;
+    ForEachUtf8Piece(report.View(), [&shown](std::string_view piece) { shown.Append(piece); });
+    WriteAllIgnoringFailure(STDOUT_FILENO, shown);
+  } else if (on_a_terminal || !shift_jis) {
     // Memory ran out before the converter was opened: as a screen shows
     // texts without converters, ASCII as it is and "?" in each cell of
     // every other character (none of their bytes reaches a terminal, where
@@ -443,9 +489,8 @@ int ReportOutOfMemory(StreamConverters& converters, bool shift_jis) {
 int StartUp(const std::function<void(Console&)>& main_loop, std::string_view encoding) {
   // Memory held back for the moment it runs out, before anything else
   // allocates.
-  const bool shift_jis = KeepsShiftJis(encoding);
   StreamConverters converters;
-  if (!InstallOutOfMemoryHandler()) return ReportOutOfMemory(converters, shift_jis);
+  if (!InstallOutOfMemoryHandler()) return ReportOutOfMemory(converters, encoding);
   int status = 1;
   try {
     // The converters come next: whatever fails after them is reported in
@@ -458,7 +503,7 @@ int StartUp(const std::function<void(Console&)>& main_loop, std::string_view enc
       status = RunConsole(main_loop, converters);
     }
   } catch (const std::bad_alloc&) {
-    status = ReportOutOfMemory(converters, shift_jis);
+    status = ReportOutOfMemory(converters, encoding);
   }
   RemoveOutOfMemoryHandler();
   return status;

@@ -173,6 +173,54 @@ TEST(Encoding, AConverterThatDoesNotOpenIsMemoryRunningOut) {
   EXPECT_LE(unknown, 1);
 }
 
+// No converter's module can be loaded any more once the first has opened
+// (memory ran out): the report of error 7 is still read, from the texts
+// converted in advance, where the codeset is UTF-8 by its name; as "?" in
+// each cell of a Japanese character in any other.
+TEST(Encoding, WithoutAnyConverterTheReportOfMemoryIsRead) {
+  const std::string utf8 = Iconv(kOutOfMemoryText, "CP932", "UTF-8");
+  const std::string questions = std::string(22, '?') + "(ERR=7)";
+  struct Case {
+    std::string encoding;
+    std::string lang;
+    const std::string& report;
+  };
+  const Case cases[] = {
+      {"UTF-8", "C.UTF-8", utf8},
+      {"utf8", "C.UTF-8", utf8},
+      {"locale", "C.UTF-8", utf8},
+      {"locale", "C", utf8},  // whose terminals take UTF-8
+      {"locale", "POSIX", utf8},
+      {"EUC-JP", "C.UTF-8", questions},
+  };
+  // More than the start opens.
+  constexpr int kPastTheLast = 10;
+  for (const Case& c : cases) {
+    int reported = 0;
+    int unknown = 0;
+    for (int first_failing = 1; first_failing <= kPastTheLast; ++first_failing) {
+      SCOPED_TRACE(c.encoding + " " + c.lang + ", from the open " + std::to_string(first_failing));
+      const ProgramResult result = RunProgram(
+          "23\r0\r", {"--encoding=" + c.encoding},
+          {"LANG=" + c.lang, "CLASSNO_TEST_FAIL_ICONV_OPEN_FROM=" + std::to_string(first_failing)},
+          {CLASSNO_FAILING_NEW_BINARY});
+      // The codeset's first converter failing cannot be told from a
+      // codeset the system lacks (a usage error).
+      if (result.exit_status == 2) {
+        ++unknown;
+        continue;
+      }
+      // Every converter had opened before the failures began.
+      if (result.exit_status == 0) break;
+      EXPECT_EQ(result.exit_status, 1) << result.errors;
+      EXPECT_NE(result.output.find(c.report), std::string::npos) << result.output;
+      ++reported;
+    }
+    EXPECT_GT(reported, 0) << c.encoding << " " << c.lang;
+    EXPECT_LE(unknown, 1) << c.encoding << " " << c.lang;
+  }
+}
+
 TEST(CommandLine, UsageErrorsNameTheWrongArgument) {
   struct Case {
     std::vector<std::string> args;

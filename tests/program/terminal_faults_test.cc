@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include "program/expected_texts.h"
+#include "terminal/session_script.h"
 #include "terminal/vt_screen.h"
 
 namespace classno::testing {
@@ -330,6 +331,27 @@ FailedRun RunWithFailingWrite(int failing, const char* error) {
 
 // Whichever write to the terminal fails, the run ends as a failed write to
 // a redirected stream ends it: the report on standard error, status 1, the
+// No converter's module can be loaded (memory ran out) from any moment of
+// the start on: the report of error 7 is shown in the terminal's UTF-8
+// all the same, from the texts converted in advance.
+TEST(TerminalFaults, WithoutAnyConverterTheReportOfMemoryIsRead) {
+  const std::string report = Utf8FromCp932(kOutOfMemoryText);
+  // The start opens fewer converters than this.
+  constexpr int kOpened = 5;
+  for (int first_failing = 1; first_failing <= kOpened; ++first_failing) {
+    SCOPED_TRACE(first_failing);
+    PtyOptions options;
+    options.binary = CLASSNO_FAILING_NEW_BINARY;
+    options.environment = {"CLASSNO_TEST_FAIL_ICONV_OPEN_FROM=" + std::to_string(first_failing)};
+    PtyProgram program(options);
+    EXPECT_TRUE(program.Await(report)) << program.Output();
+    program.Type("x");
+    EXPECT_EQ(program.Wait(), 1);
+    EXPECT_EQ(program.Output().find('?'), std::string::npos) << program.Output();
+    EXPECT_TRUE(program.ModesAsBefore());
+  }
+}
+
 // A crash while the terminal still owes the answers to the start-up's
 // requests takes them in before it ends the program: none of them is left
 // for the shell to read as typed keys.

@@ -16,7 +16,9 @@
 //   CLASSNO_TEST_COUNT_NEW=PATH        nothing fails; PATH holds the number
 //                                      of allocations so far, kept up to date.
 //   CLASSNO_TEST_FAIL_ICONV_OPEN=K     the K-th iconv_open fails (K >= 1),
-//                                      the others open as they would.
+//                                      the others open as they would;
+//   CLASSNO_TEST_FAIL_ICONV_OPEN_FROM=K  the K-th and every later one fail
+//                                      (no module can be loaded any more).
 // Once one allocation has failed, every later one fails too: whatever the
 // program does after running out must not need new memory.
 #include <dlfcn.h>
@@ -92,6 +94,7 @@ void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
 
 struct IconvCue {
   unsigned long long fail_at = NumberFrom("CLASSNO_TEST_FAIL_ICONV_OPEN");  // 0: never
+  unsigned long long fail_from = NumberFrom("CLASSNO_TEST_FAIL_ICONV_OPEN_FROM");  // 0: never
   unsigned long long calls = 0;
   using Open = iconv_t (*)(const char*, const char*);
   Open open = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "iconv_open"));
@@ -101,7 +104,9 @@ struct IconvCue {
 
 extern "C" iconv_t iconv_open(const char* to, const char* from) {
   static IconvCue cue;
-  if (++cue.calls == cue.fail_at || cue.open == nullptr) {
+  ++cue.calls;
+  if (cue.calls == cue.fail_at || (cue.fail_from != 0 && cue.calls >= cue.fail_from) ||
+      cue.open == nullptr) {
     errno = EINVAL;
     return reinterpret_cast<iconv_t>(-1);
   }
