@@ -116,18 +116,23 @@ struct ReplyScan {
 
 // DECSC and DECRC around the region: setting it moves the cursor home.
 CursorReport QueryCursor(Terminal& terminal, int time_out_ms, bool ask_size, bool ask_kind) {
+  // Until the answers are in (or no more are waited for, however the wait
+  // ends), a crash takes them in before it ends the program.
+  struct AnswersOwed {
+    Terminal& terminal;
+    explicit AnswersOwed(Terminal& owed_to) : terminal(owed_to) { terminal.CrashAwaitsAnswers(true); }
+    ~AnswersOwed() { terminal.CrashAwaitsAnswers(false); }
+    AnswersOwed(const AnswersOwed&) = delete;
+    AnswersOwed& operator=(const AnswersOwed&) = delete;
+  } const owed(terminal);
   // The attributes reply ends the waiting at once for a terminal that does
   // not report the position; one that reports only the position is given a
   // short while for the other reply before the wait ends.
-  // Until the answers are in, a crash takes them in before it ends the
-  // program.
-  terminal.CrashAwaitsAnswers(true);
   const std::uint16_t write_error =
       terminal.Write(std::string(ask_size ? ansi::kSizeRequest : "") +
                      (ask_kind ? ansi::kSecondaryAttributesRequest : "") +
                      ansi::kPositionRequest + ansi::kAttributesRequest);
   if (write_error != 0) {
-    terminal.CrashAwaitsAnswers(false);
     CursorReport report;
     report.write_error = write_error;
     return report;
@@ -150,7 +155,6 @@ CursorReport QueryCursor(Terminal& terminal, int time_out_ms, bool ask_size, boo
     scan.pending.append(reinterpret_cast<const char*>(buffer), result.count);
     scan.Sort();
   }
-  terminal.CrashAwaitsAnswers(false);
   CursorReport report;
   report.reported = scan.position;
   report.row = scan.row;
