@@ -164,14 +164,7 @@ std::string NamedCodeset(bool& installed) {
   }
   // Not installed, or not loaded for lack of memory.
   ThrowIfForLackOfMemory(errno);
-  std::string name;
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') {
-      name = value;
-      break;
-    }
-  }
+  const std::string name(Charset::LocaleName());
   if (const std::size_t dot = name.find('.'); dot != std::string::npos) {
     codeset = NormalisedCodeset(name.substr(dot + 1, name.find('@', dot) - dot - 1));
   }
@@ -188,6 +181,14 @@ bool SurelyWide(char32_t point) {
          (point >= 0xFE30 && point <= 0xFE4F) || (point >= 0xFF01 && point <= 0xFF60) ||
          (point >= 0xFFE0 && point <= 0xFFE6) || (point >= 0x20000 && point <= 0x2FFFD) ||
          (point >= 0x30000 && point <= 0x3FFFD);
+}
+
+std::string_view Charset::LocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return {};
 }
 
 std::string Charset::LocaleCodeset() {

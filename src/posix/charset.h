@@ -51,6 +51,10 @@ class Charset final : public Glyphs {
   // installed and its name gives no usable codeset. Throws std::bad_alloc
   // when memory runs out on the way.
   static std::string LocaleCodeset();
+  // The name of the locale that the environment gives for characters: the
+  // first of LC_ALL, LC_CTYPE and LANG that is set and not empty; empty
+  // when none is. Needs no memory.
+  static std::string_view LocaleName();
 
   // What a converter that does not open means. iconv reports a module that
   // it could not load for lack of memory as it reports a name it does not

@@ -418,14 +418,7 @@ bool NamesUtf8(std::string_view name) {
 // and an unset one, as the terminal's character set is chosen. Needs no
 // memory.
 bool LocaleNamesUtf8() {
-  std::string_view name;
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') {
-      name = value;
-      break;
-    }
-  }
+  const std::string_view name = Charset::LocaleName();
   if (name.empty() || name == "C" || name == "POSIX") return true;
   const std::size_t dot = name.find('.');
   if (dot == std::string_view::npos) return false;

@@ -1,33 +1,17 @@
 // Redirected runs in other codesets (--encoding=NAME) and the command
 // line's usage errors.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <string>
 #include <vector>
 
+#include "iconv_text.h"
 #include "program/expected_texts.h"
 #include "program/program_runner.h"
 
 namespace classno::testing {
 namespace {
 
-// `bytes` converted from `from` to `to` by iconv itself, not by the program.
-std::string Iconv(const std::string& bytes, const char* from, const char* to) {
-  const iconv_t converter = iconv_open(to, from);
-  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << from << " to " << to;
-  if (converter == reinterpret_cast<iconv_t>(-1)) return "";
-  std::string out(bytes.size() * 4 + 16, '\0');
-  char* in_pointer = const_cast<char*>(bytes.data());
-  std::size_t in_left = bytes.size();
-  char* out_pointer = out.data();
-  std::size_t out_left = out.size();
-  const std::size_t result = iconv(converter, &in_pointer, &in_left, &out_pointer, &out_left);
-  EXPECT_NE(result, static_cast<std::size_t>(-1)) << "iconv " << from << " to " << to;
-  iconv_close(converter);
-  out.resize(out.size() - out_left);
-  return out;
-}
 
 // A dialogue with a report, a rejected line and the report of error 62 at
 // the end of the input (without the 0).

@@ -2,14 +2,13 @@
 // the C library's conversion for every text, and "?" for what is not known.
 #include "runtime/messages_utf8.h"
 
-#include <iconv.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "iconv_text.h"
 #include "runtime/messages.h"
 
 namespace classno {
@@ -19,19 +18,6 @@ std::string InUtf8(Text text) {
   std::string utf8;
   ForEachUtf8Piece(text, [&utf8](std::string_view piece) { utf8 += piece; });
   return utf8;
-}
-
-std::string IconvUtf8(Text text) {
-  const iconv_t converter = ::iconv_open("UTF-8", "CP932");
-  std::string out(text.size() * 3 + 4, '\0');
-  char* in = const_cast<char*>(text.data());
-  char* to = out.data();
-  std::size_t in_left = text.size();
-  std::size_t out_left = out.size();
-  ::iconv(converter, &in, &in_left, &to, &out_left);
-  ::iconv_close(converter);
-  out.resize(out.size() - out_left);
-  return out;
 }
 
 // Every text of the program, converted in advance, reads as the C library
@@ -47,7 +33,7 @@ TEST(MessagesUtf8, EveryTextAsTheConverterHasIt) {
       texts.push_back(*text);
     }
   }
-  for (const Text text : texts) EXPECT_EQ(InUtf8(text), IconvUtf8(text)) << IconvUtf8(text);
+  for (const Text text : texts) EXPECT_EQ(InUtf8(text), testing::Utf8FromCp932(std::string(text))) << testing::Utf8FromCp932(std::string(text));
 }
 
 TEST(MessagesUtf8, WhatIsNotKnownIsAQuestionMarkInEachCell) {

@@ -8,8 +8,6 @@
 #ifndef CLASSNO_TESTS_TERMINAL_SESSION_SCRIPT_H_
 #define CLASSNO_TESTS_TERMINAL_SESSION_SCRIPT_H_
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <ostream>
 #include <random>
@@ -20,24 +18,12 @@
 #include <gtest/gtest.h>
 
 #include "console/screen.h"
+#include "iconv_text.h"
 #include "posix/charset.h"
 
 namespace classno::testing {
 
 using Rows = std::vector<std::string>;
-
-inline std::string Utf8FromCp932(const std::string& bytes) {
-  const iconv_t converter = ::iconv_open("UTF-8", "CP932");
-  std::string out(bytes.size() * 3 + 4, '\0');
-  char* in_pointer = const_cast<char*>(bytes.data());
-  char* out_pointer = out.data();
-  std::size_t in_left = bytes.size();
-  std::size_t out_left = out.size();
-  ::iconv(converter, &in_pointer, &in_left, &out_pointer, &out_left);
-  ::iconv_close(converter);
-  out.resize(out.size() - out_left);
-  return out;
-}
 
 // Cells a UTF-8 character takes on the screen.
 inline int CellsOf(const std::string& utf8, std::size_t& i) {
