@@ -403,7 +403,9 @@ int RunConsole(const std::function<void(Console&)>& main_loop,
 // Whether a codeset's name is UTF-8's (any case, with or without the
 // hyphen).
 bool NamesUtf8(std::string_view name) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
   std::size_t matched = 0;
   for (const char c : name) {
     if (c == '-') continue;

@@ -120,7 +120,9 @@ CursorReport QueryCursor(Terminal& terminal, int time_out_ms, bool ask_size, boo
   // ends), a crash takes them in before it ends the program.
   struct AnswersOwed {
     Terminal& terminal;
-    explicit AnswersOwed(Terminal& owed_to) : terminal(owed_to) { terminal.CrashAwaitsAnswers(true); }
+    explicit AnswersOwed(Terminal& owed_to) : terminal(owed_to) {
+      terminal.CrashAwaitsAnswers(true);
+    }
     ~AnswersOwed() { terminal.CrashAwaitsAnswers(false); }
     AnswersOwed(const AnswersOwed&) = delete;
     AnswersOwed& operator=(const AnswersOwed&) = delete;

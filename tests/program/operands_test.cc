@@ -10,6 +10,7 @@
 #include "program/expected_texts.h"
 #include "program/launcher.h"
 #include "program/program_runner.h"
+#include "sanitizer_build.h"
 
 namespace classno::testing {
 namespace {
@@ -219,15 +220,18 @@ std::string AnswersOfTheDialogue(const std::string& output, bool factors = false
 }
 
 // Every N from 1 to 999,995, in ten pieces: the operand mode's line for N
-// is the dialogue's report for the same N typed.
+// is the dialogue's report for the same N typed (under the address
+// sanitizer, every seventh N: the builds without it take them all).
 class OperandsAgainstTheDialogue : public ::testing::TestWithParam<int> {};
 
 TEST_P(OperandsAgainstTheDialogue, EveryNumber) {
   const std::int64_t first = std::int64_t{GetParam()} * 100000 + 1;
   const std::int64_t last = std::min<std::int64_t>(first + 99999, 999995);
+  const std::int64_t stride = kSanitizerBuild ? 7 : 1;
   std::string typed;
   std::string numbers;
-  for (std::int64_t n = first; n <= last; ++n) {
+  std::int64_t count = 0;
+  for (std::int64_t n = first; n <= last; n += stride, ++count) {
     typed += std::to_string(n) + "\r\n";
     numbers += std::to_string(n) + "\n";
   }
@@ -238,7 +242,7 @@ TEST_P(OperandsAgainstTheDialogue, EveryNumber) {
         factors ? RunProgram(numbers, {"--factors", "-"}) : RunProgram(numbers, {"-"});
     ASSERT_EQ(operands.exit_status, 0) << operands.errors;
     const std::string expected = AnswersOfTheDialogue(dialogue.output, factors);
-    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), last - first + 1);
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), count);
     // Line by line, so that a difference names its N.
     std::size_t at = 0;
     while (at < expected.size()) {

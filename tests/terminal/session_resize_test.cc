@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/key_sessions.h"
+#include "sanitizer_build.h"
 #include "terminal/session_harness.h"
 
 namespace classno::testing {
@@ -55,13 +56,17 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SessionTest,
 
 // The seeds run in shards of 50, so that the shards run side by side.
 constexpr int kDragShard = 50;
+// Under the address sanitizer a sample of the seeds: every second drag and
+// every third mixed session (the builds without it take them all).
+constexpr int kDragStride = kSanitizerBuild ? 2 : 1;
+constexpr int kMixedStride = kSanitizerBuild ? 3 : 1;
 
 class DragSessionTest
     : public ::testing::TestWithParam<std::tuple<ResizeKind, LineLength, int>> {};
 
 TEST_P(DragSessionTest, TheLineIsShownOnceWholeWithTheRowsAboveIntact) {
   const auto [kind, length, shard] = GetParam();
-  for (int seed = shard * kDragShard + 1; seed <= (shard + 1) * kDragShard; ++seed) {
+  for (int seed = shard * kDragShard + 1; seed <= (shard + 1) * kDragShard; seed += kDragStride) {
     CheckSessionInProcess(DragSession(seed, length), kind);
     if (HasFatalFailure()) return;
   }
@@ -168,7 +173,8 @@ class MixedSessionTest : public ::testing::TestWithParam<std::tuple<ResizeKind, 
 
 TEST_P(MixedSessionTest, TheLiveLineOnceWholeAndNothingLost) {
   const auto [kind, shard] = GetParam();
-  for (int seed = shard * kMixedShard + 1; seed <= (shard + 1) * kMixedShard; ++seed) {
+  for (int seed = shard * kMixedShard + 1; seed <= (shard + 1) * kMixedShard;
+       seed += kMixedStride) {
     CheckSessionInProcess(MixedSession(seed, false, true), kind);
     if (HasFailure()) return;
   }
