@@ -522,7 +522,7 @@ ClassGroupAnswer ClassNumberFromClassGroup(std::int32_t n, int t) {
     const Int e = subgroup.Exponent();
     const bool first = subgroup.Trivial();
     BabySteps& steps = first ? subgroup.FirstBabySteps() : baby;
-    const Orders orders = SearchOrders(first ? g : Power(g, e), low_k, high_k, n, steps);
+    const Orders orders = SearchOrders(Power(g, e), low_k, high_k, n, steps);
     if (orders.count <= 0) return answer;
     if (orders.count == 1) {
       answer.h = static_cast<std::int32_t>((order * orders.first) << (t - 1));
@@ -534,7 +534,7 @@ ClassGroupAnswer ClassNumberFromClassGroup(std::int32_t n, int t) {
     // multiple of e and g's order is e r0.
     Int relative = r0;
     if (!first) {
-      const Int s = RelativeOrder(r0 == 1 ? g : Power(g, r0), subgroup, r0, low_k, high_k);
+      const Int s = RelativeOrder(Power(g, r0), subgroup, r0, low_k, high_k);
       if (s == 0) return answer;
       relative *= s;
     }

@@ -1,10 +1,10 @@
 #include "calculator/operands.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 
 #include "runtime/fixed_bytes.h"
+#include "runtime/parse_real.h"
 
 namespace classno {
 namespace {
@@ -15,8 +15,9 @@ constexpr std::int64_t kPastTheBound = static_cast<std::int64_t>(Calculator::kSe
 // A character of no use in an operand.
 constexpr char kOther = '\x7f';
 
-// `text` with its full-width digits, signs, full stop and blank in their
-// ASCII forms, every other double-byte character as kOther.
+// `text` with its full-width characters in the ASCII forms a number reads
+// them as (digits, signs, full stop and blank among them), every other
+// double-byte character as kOther.
 std::string InAscii(Text text) {
   std::string ascii;
   ascii.reserve(text.size());
@@ -30,20 +31,9 @@ std::string InAscii(Text text) {
       ascii += kOther;
       break;
     }
-    const int code = byte << 8 | static_cast<std::uint8_t>(text[++i]);
-    if (code >= 0x824F && code <= 0x8258) {
-      ascii += static_cast<char>('0' + (code - 0x824F));  // ０-９
-    } else if (code == 0x817B) {
-      ascii += '+';  // ＋
-    } else if (code == 0x817C) {
-      ascii += '-';  // －
-    } else if (code == 0x8144) {
-      ascii += '.';  // ．
-    } else if (code == 0x8140) {
-      ascii += ' ';  // the full-width blank
-    } else {
-      ascii += kOther;
-    }
+    const auto trail = static_cast<std::uint8_t>(text[++i]);
+    const int c = FullWidthAsAscii(static_cast<std::uint16_t>(byte << 8 | trail));
+    ascii += c < 0 ? kOther : static_cast<char>(c);
   }
   return ascii;
 }
@@ -165,16 +155,11 @@ void OperandAnswers::WriteLine(const OperandAnswer& answer) {
   // Room for three numbers and the factors of any discriminant up to the
   // bound (at most six primes).
   FixedBytes<128> line;
-  const auto append_number = [&line](std::int64_t value) {
-    char digits[20];  // every std::int64_t
-    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    line.Append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-  };
-  append_number(answer.asked);
+  line.AppendDecimal(answer.asked);
   line.Append("\t-");
-  append_number(answer.found);
+  line.AppendDecimal(answer.found);
   line.Append("\t");
-  append_number(answer.class_number);
+  line.AppendDecimal(answer.class_number);
   if (factors_) {
     // The split the search left for the answer's discriminant, which the
     // class number keeps as it is: 2^K2 * M2, the odd primes of M2 in
@@ -184,13 +169,14 @@ void OperandAnswers::WriteLine(const OperandAnswer& answer) {
     const char* between = "";
     if (calc.K2 > 0) {
       line.Append("2^");
-      append_number(static_cast<std::int64_t>(calc.K2));
+      line.AppendDecimal(static_cast<std::int64_t>(calc.K2));
       between = "*";
     }
     if (calc.M2 > 1) {
       for (int i = 1; i <= static_cast<int>(calc.FactorCount); ++i) {
         line.Append(between);
-        append_number(static_cast<std::int64_t>(calc.FactorList[static_cast<std::size_t>(i)]));
+        const Real prime = calc.FactorList[static_cast<std::size_t>(i)];
+        line.AppendDecimal(static_cast<std::int64_t>(prime));
         between = "*";
       }
     }

@@ -51,17 +51,16 @@ void Screen::SetOutputPosition(int row, int column) {
 
 void Screen::BeginLine() {
   line_start_ = row_;
-  line_column_ = column_;
-  line_whole_ = true;
+  line_kept_ = column_ == 1;
   line_.Clear();
 }
 
 void Screen::WriteByte(std::uint8_t byte) {
-  if (line_.Size() < kLineRoom) {
+  if (line_kept_ && line_.Size() < kLineRoom) {
     const char kept = static_cast<char>(byte);
     line_.Append(std::string_view(&kept, 1));
   } else {
-    line_whole_ = false;
+    line_kept_ = false;
   }
   if (held_lead_ != 0) {
     const std::uint8_t lead = held_lead_;

@@ -133,7 +133,7 @@ class Screen {
   // width: it began a row of its own (column 1) and holds at most
   // kLineRoom bytes.
   static constexpr std::size_t kLineRoom = 256;
-  bool LineKept() const { return line_whole_ && line_column_ == 1; }
+  bool LineKept() const { return line_kept_; }
   // The kept line written again from its first row at the grid's width
   // (after a resize cut or stretched its rows): the cells from its first
   // row to the output position become blanks first. Nothing when the line
@@ -271,8 +271,7 @@ class Screen {
   int relocations_ = 0;
   // The line being written (see LineStart).
   int line_start_ = 1;
-  int line_column_ = 1;
-  bool line_whole_ = true;
+  bool line_kept_ = true;  // LineKept; its bytes in line_
   FixedBytes<kLineRoom> line_;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "posix/fault_handlers.h"
+#include "runtime/messages_utf8.h"
 #include "runtime/text.h"
 
 namespace classno {
@@ -96,32 +97,6 @@ Converted Convert(iconv_t converter, const char* in, std::size_t in_size, char* 
   return result;
 }
 
-// `point` in UTF-8 at `out` (room for 4 bytes); the bytes written.
-// Requires: a Unicode scalar value.
-std::size_t PutUtf8(char32_t point, char* out) {
-  const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
-  if (point < 0x80) {
-    out[0] = byte(point);
-    return 1;
-  }
-  if (point < 0x800) {
-    out[0] = byte(0xC0 | (point >> 6));
-    out[1] = byte(0x80 | (point & 0x3F));
-    return 2;
-  }
-  if (point < 0x10000) {
-    out[0] = byte(0xE0 | (point >> 12));
-    out[1] = byte(0x80 | ((point >> 6) & 0x3F));
-    out[2] = byte(0x80 | (point & 0x3F));
-    return 3;
-  }
-  out[0] = byte(0xF0 | (point >> 18));
-  out[1] = byte(0x80 | ((point >> 12) & 0x3F));
-  out[2] = byte(0x80 | ((point >> 6) & 0x3F));
-  out[3] = byte(0x80 | (point & 0x3F));
-  return 4;
-}
-
 bool ScalarValue(char32_t point) {
   return point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
 }
@@ -139,13 +114,13 @@ bool NarrowPoint(char32_t point) {
          (point >= kControlPictures && point <= kSubstitutePicture);
 }
 
-std::string NormalisedCodeset(std::string name) {
+std::string NormalisedCodeset(std::string_view name) {
   std::string folded;
   for (char c : name) {
     if (c != '-' && c != '_') folded += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
   }
   if (folded == "UTF8") return "UTF-8";
-  return name;
+  return std::string(name);
 }
 
 // The codeset that the locale names: from the locale when it is installed
@@ -164,10 +139,7 @@ std::string NamedCodeset(bool& installed) {
   }
   // Not installed, or not loaded for lack of memory.
   ThrowIfForLackOfMemory(errno);
-  const std::string name(Charset::LocaleName());
-  if (const std::size_t dot = name.find('.'); dot != std::string::npos) {
-    codeset = NormalisedCodeset(name.substr(dot + 1, name.find('@', dot) - dot - 1));
-  }
+  codeset = NormalisedCodeset(Charset::CodesetInLocaleName(Charset::LocaleName()));
   return codeset;
 }
 
@@ -189,6 +161,12 @@ std::string_view Charset::LocaleName() {
     if (value != nullptr && *value != '\0') return value;
   }
   return {};
+}
+
+std::string_view Charset::CodesetInLocaleName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return {};
+  return name.substr(dot + 1, name.find('@', dot) - dot - 1);
 }
 
 std::string Charset::LocaleCodeset() {
@@ -321,10 +299,7 @@ std::optional<std::string> Charset::Encode(char32_t point) const {
   if (converted.error != 0 || converted.produced == 0) return std::nullopt;
   // Bytes that the terminal would obey rather than show (a shift sequence's
   // ESC, say): the terminal's character set has no glyph for the character.
-  for (std::size_t i = 0; i < converted.produced; ++i) {
-    const auto byte = static_cast<unsigned char>(out[i]);
-    if (byte < 0x20 || byte == 0x7F) return std::nullopt;
-  }
+  if (HoldsControl(out, converted.produced)) return std::nullopt;
   return std::string(out, converted.produced);
 }
 

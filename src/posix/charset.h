@@ -55,6 +55,9 @@ class Charset final : public Glyphs {
   // first of LC_ALL, LC_CTYPE and LANG that is set and not empty; empty
   // when none is. Needs no memory.
   static std::string_view LocaleName();
+  // The codeset part of a locale's name (language_territory.codeset@modifier):
+  // "" when it names none.
+  static std::string_view CodesetInLocaleName(std::string_view name);
 
   // What a converter that does not open means. iconv reports a module that
   // it could not load for lack of memory as it reports a name it does not

@@ -142,7 +142,6 @@ std::string StreamCodeset(std::string_view name) {
 
 const Charset* StreamConverters::OpenIn(std::optional<Charset>& storage,
                                         const std::string& codeset) {
-  storage.reset();
   // Known to the system: it opened in the test of its ASCII (UseOfAscii,
   // or LocaleCodeset's), or it is UTF-8, which the C library has built in.
   storage.emplace(codeset, Charset::Opening::kMust);
@@ -157,7 +156,8 @@ void StreamConverters::Open(std::string_view encoding) {
   const bool on_a_terminal = ::isatty(STDIN_FILENO) == 1 || ::isatty(STDOUT_FILENO) == 1 ||
                              ::isatty(STDERR_FILENO) == 1;
   if (on_a_terminal) {
-    terminal_codeset_ = Charset::LocaleCodeset();
+    // The locale's codeset, once: --encoding=locale has taken it already.
+    terminal_codeset_ = NamesTheLocale(encoding) ? streams_codeset_ : Charset::LocaleCodeset();
     OpenTerminal();
   }
 }

@@ -81,15 +81,6 @@ CommandLine WrongLongOption(std::string_view argument) {
   return Wrong("unrecognized option ", argument);
 }
 
-void WriteAll(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-}
-
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, char** argv) {
@@ -148,7 +139,7 @@ int WriteInformation(std::string_view text) {
     const ssize_t count = ::write(STDOUT_FILENO, text.data(), text.size());
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) {
-      WriteAll(DiagnosticLineFor(WriteErrorCode(count < 0 ? errno : EIO)));
+      WriteAllIgnoringFailure(STDERR_FILENO, DiagnosticLineFor(WriteErrorCode(count < 0 ? errno : EIO)));
       status = 1;
       break;
     }
@@ -166,7 +157,7 @@ void WriteArgumentLine(std::string_view before, std::string_view argument,
       const std::size_t room = line.kCapacity - line.Size();
       line.Append(piece.substr(0, room));
       piece.remove_prefix(room);
-      WriteAll(line);
+      WriteAllIgnoringFailure(STDERR_FILENO, line);
       line.Clear();
     }
     line.Append(piece);
@@ -176,7 +167,7 @@ void WriteArgumentLine(std::string_view before, std::string_view argument,
   QuoteArgument(argument, put);
   put(after);
   put("\n");
-  WriteAll(line);
+  WriteAllIgnoringFailure(STDERR_FILENO, line);
 }
 
 void WriteUsageError(const UsageError& error) {

@@ -19,7 +19,8 @@ OpenedConsole OpenTerminalConsole(SignalMonitor& monitor, const Glyphs& glyphs) 
   const bool input_tty = ::isatty(STDIN_FILENO) == 1;
   const bool output_tty = ::isatty(STDOUT_FILENO) == 1;
   if (!input_tty && !output_tty) return {};
-  if (DumbTerminal(std::getenv("TERM"))) return {};
+  const char* const term = std::getenv("TERM");
+  if (DumbTerminal(term)) return {};
   auto terminal = std::make_unique<PosixTerminal>(input_tty ? STDIN_FILENO : STDOUT_FILENO);
   if (!terminal->Ok()) return {};
   const int fd = terminal->Fd();
@@ -31,7 +32,7 @@ OpenedConsole OpenTerminalConsole(SignalMonitor& monitor, const Glyphs& glyphs) 
   TerminalConsole::Options options;
   options.input_is_terminal = input_tty;
   options.output_is_terminal = output_tty && SameTerminal(STDOUT_FILENO, fd);
-  options.set_up.kind = TerminalKindFor(std::getenv("TERM"));
+  options.set_up.kind = TerminalKindFor(term);
   options.set_up.keys_from_terminal = input_tty;
   OpenedConsole opened;
   opened.error_is_terminal = SameTerminal(STDERR_FILENO, fd);

@@ -134,4 +134,13 @@ std::uint16_t WriteErrorCode(int error) {
   }
 }
 
+void WriteAllIgnoringFailure(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+}
+
 }  // namespace classno

@@ -77,6 +77,11 @@ bool MayWaitForLong(int fd);
 // The run-time error for a failed write with errno `error`.
 std::uint16_t WriteErrorCode(int error);
 
+// Writes every byte to `fd` (again after a signal), giving up silently at
+// the first failure: the last way out for a report or a message, where
+// there is nowhere else to say it. Needs no memory.
+void WriteAllIgnoringFailure(int fd, std::string_view bytes);
+
 }  // namespace classno
 
 #endif  // CLASSNO_POSIX_FD_STREAMS_H_

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "posix/codeset_streams.h"
@@ -22,15 +22,6 @@ namespace {
 // The byte that stands for what has no Shift-JIS form: no lead byte, no
 // ASCII, so never part of a number.
 constexpr char kNoCharacter = '\xFE';
-
-void WriteToStandardError(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-}
 
 // One run over the operands: the answers on `output`, the lines about the
 // operands not answered on standard error.
@@ -74,11 +65,8 @@ class OperandRun {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") != std::string::npos) {
       FixedBytes<32> place;
-      char digits[24];
       place.Append("-:");
-      place.Append(std::string_view(
-          digits, static_cast<std::size_t>(
-                      std::to_chars(digits, digits + sizeof digits, line_number_).ptr - digits)));
+      place.AppendDecimal(line_number_);
       place.Append(": ");
       if (line.size() <= kMaxLineBytes) {
         AnswerText(line, place);
@@ -110,10 +98,15 @@ class OperandRun {
   bool all_answered_ = true;
 };
 
-int RunOperands(std::span<char* const> operands,
+// The operands are read in the locale's codeset: through the terminal's
+// converter when a standard stream is a terminal (opened already), else
+// through one of their own.
+int RunOperands(std::span<char* const> operands, const StreamConverters& converters,
                 const std::function<OperandAnswerer(ByteOutput&)>& answerer_for) {
   FdOutput output(STDOUT_FILENO);
-  const Charset charset(Charset::LocaleCodeset());
+  std::optional<Charset> own;
+  const Charset& charset =
+      converters.terminal != nullptr ? *converters.terminal : own.emplace(Charset::LocaleCodeset());
   const OperandAnswerer answer = answerer_for(output);
   OperandRun run(output, charset, answer);
   try {
@@ -127,7 +120,7 @@ int RunOperands(std::span<char* const> operands,
     output.Flush();
   } catch (const RunTimeError& error) {
     output.Discard();
-    WriteToStandardError(DiagnosticLineFor(error.code));
+    WriteAllIgnoringFailure(STDERR_FILENO, DiagnosticLineFor(error.code));
     return 1;
   }
   return run.AllAnswered() ? 0 : 1;
@@ -167,10 +160,10 @@ int AnswerOperands(std::span<char* const> operands, std::string_view encoding,
       WriteUsageError(EncodingUsageError(encoding, converters.fault));
       status = 2;
     } else {
-      status = RunOperands(operands, answerer_for);
+      status = RunOperands(operands, converters, answerer_for);
     }
   } catch (const std::bad_alloc&) {
-    WriteToStandardError(DiagnosticLineFor(kOutOfMemory));
+    WriteAllIgnoringFailure(STDERR_FILENO, DiagnosticLineFor(kOutOfMemory));
     status = 1;
   }
   RemoveFaultHandlers();

@@ -76,15 +76,12 @@ std::optional<int> SignalMonitor::Next() {
   std::optional<int> taken;
   for (int signal = 1; signal < NSIG; ++signal) {
     if (!watched_[signal] || g_pending[signal] == 0) continue;
-    if (taken) {
-      // Another one waits: the next wait must end at once as well.
-      const std::uint8_t byte = 0;
-      [[maybe_unused]] const ssize_t ignored = ::write(write_fd_, &byte, 1);
-      break;
-    }
     g_pending[signal] = 0;
     taken = signal;
+    break;
   }
+  // Another one that waits ends the next wait at once as well.
+  KeepWakeUp();
   return taken;
 }
 
@@ -133,14 +130,5 @@ OutsideSignal Classify(int number) {
       return {OutsideSignal::Kind::kEnding, number};
   }
 }
-
-BlockSignal::BlockSignal(int signal_number) {
-  sigset_t blocked;
-  sigemptyset(&blocked);
-  sigaddset(&blocked, signal_number);
-  ::sigprocmask(SIG_BLOCK, &blocked, &previous_);
-}
-
-BlockSignal::~BlockSignal() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 }  // namespace classno

@@ -84,18 +84,6 @@ class SignalMonitor {
 // size, SIGTSTP a stop, SIGCONT a continuation, any other an ending.
 OutsideSignal Classify(int number);
 
-// Holds one signal back while it lives.
-class BlockSignal {
- public:
-  explicit BlockSignal(int signal_number);
-  ~BlockSignal();
-  BlockSignal(const BlockSignal&) = delete;
-  BlockSignal& operator=(const BlockSignal&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
 }  // namespace classno
 
 #endif  // CLASSNO_POSIX_SIGNALS_H_

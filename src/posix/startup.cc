@@ -37,17 +37,6 @@ extern char** environ;
 namespace classno {
 namespace {
 
-// Writes every byte to `fd`, ignoring failures: the last way out for a
-// report.
-void WriteAllIgnoringFailure(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-}
-
 // Writes report bytes to the terminal `fd` in its character set, ignoring
 // failures; needs no memory.
 void WriteConverted(int fd, const Charset& charset, Text bytes) {
@@ -209,8 +198,10 @@ bool OutputIntoAPipe() {
 // done.
 void OpenConsole(ConsoleParts& parts, const StreamConverters& converters) {
   const HoldStopSignals hold;
-  parts.read_as_dumb = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) != 1 &&
-                       !DumbTerminal(std::getenv("TERM")) && OutputIntoAPipe();
+  const bool input_tty = ::isatty(STDIN_FILENO) == 1;
+  const bool output_tty = ::isatty(STDOUT_FILENO) == 1;
+  parts.read_as_dumb =
+      input_tty && !output_tty && !DumbTerminal(std::getenv("TERM")) && OutputIntoAPipe();
   if (converters.terminal != nullptr && !parts.read_as_dumb) {
     OpenedConsole opened = OpenTerminalConsole(parts.monitor, *converters.terminal);
     parts.terminal = std::move(opened.console);
@@ -220,8 +211,7 @@ void OpenConsole(ConsoleParts& parts, const StreamConverters& converters) {
   WatchStopSignals(parts.monitor, parts.terminal != nullptr);
   parts.input_redirected = parts.terminal == nullptr || !parts.terminal->InputIsTerminal();
   parts.output_redirected = parts.terminal == nullptr || !parts.terminal->OutputIsTerminal();
-  parts.dumb_terminal = parts.terminal == nullptr &&
-                        (::isatty(STDIN_FILENO) == 1 || ::isatty(STDOUT_FILENO) == 1);
+  parts.dumb_terminal = parts.terminal == nullptr && (input_tty || output_tty);
 }
 
 // Whether the terminal on `fd` echoes what is typed on it (its own line
@@ -422,10 +412,7 @@ bool NamesUtf8(std::string_view name) {
 bool LocaleNamesUtf8() {
   const std::string_view name = Charset::LocaleName();
   if (name.empty() || name == "C" || name == "POSIX") return true;
-  const std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return false;
-  const std::string_view codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
-  return NamesUtf8(codeset);
+  return NamesUtf8(Charset::CodesetInLocaleName(name));
 }
 
 // Memory ran out before an ending could take the report (while the

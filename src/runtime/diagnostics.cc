@@ -1,7 +1,6 @@
 #include "runtime/diagnostics.h"
 
 #include <array>
-#include <charconv>
 
 #include "runtime/errors.h"
 
@@ -53,14 +52,11 @@ Diagnosis Diagnose(std::uint16_t code) {
 
 DiagnosticLine DiagnosticLineFor(std::uint16_t code) {
   const Diagnosis diagnosis = Diagnose(code);
-  char digits[4];
-  const auto number = static_cast<unsigned>(code & 0xFF);
-  const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
   DiagnosticLine line;
   line.Append("classno: ");
   line.Append(diagnosis.what);
   line.Append(" (error ");
-  line.Append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  line.AppendDecimal(static_cast<unsigned>(code & 0xFF));
   line.Append("); ");
   line.Append(diagnosis.remedy);
   line.Append("\n");

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <concepts>
 #include <cstddef>
 #include <string_view>
 
@@ -21,6 +23,13 @@ class FixedBytes {
     const std::size_t count = std::min(bytes.size(), Capacity - size_);
     std::copy_n(bytes.data(), count, bytes_.data() + size_);
     size_ += count;
+  }
+  // `value` in decimal digits (a "-" before a negative one).
+  template <std::integral Integer>
+  void AppendDecimal(Integer value) {
+    char digits[24];  // every 64-bit value
+    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    Append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
   }
   void Clear() { size_ = 0; }
   std::size_t Size() const { return size_; }

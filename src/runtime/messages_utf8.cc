@@ -37,25 +37,33 @@ constexpr OwnCharacter kOwnCharacters[] = {
     {0x9770, 0x7528}, {0x9776, 0x8981}, {0x97CD, 0x529B}, {0x97DE, 0x985E},
 };
 
-// `point` in UTF-8 (at most three bytes: every point here is below 0x10000).
-void PutUtf8(char32_t point, Utf8Piece& piece) {
+}  // namespace
+
+// `point` in UTF-8 at `out` (room for 4 bytes); the bytes written.
+// Requires: a Unicode scalar value.
+std::size_t PutUtf8(char32_t point, char* out) {
   const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
   if (point < 0x80) {
-    piece.bytes[0] = byte(point);
-    piece.size = 1;
-  } else if (point < 0x800) {
-    piece.bytes[0] = byte(0xC0 | (point >> 6));
-    piece.bytes[1] = byte(0x80 | (point & 0x3F));
-    piece.size = 2;
-  } else {
-    piece.bytes[0] = byte(0xE0 | (point >> 12));
-    piece.bytes[1] = byte(0x80 | ((point >> 6) & 0x3F));
-    piece.bytes[2] = byte(0x80 | (point & 0x3F));
-    piece.size = 3;
+    out[0] = byte(point);
+    return 1;
   }
+  if (point < 0x800) {
+    out[0] = byte(0xC0 | (point >> 6));
+    out[1] = byte(0x80 | (point & 0x3F));
+    return 2;
+  }
+  if (point < 0x10000) {
+    out[0] = byte(0xE0 | (point >> 12));
+    out[1] = byte(0x80 | ((point >> 6) & 0x3F));
+    out[2] = byte(0x80 | (point & 0x3F));
+    return 3;
+  }
+  out[0] = byte(0xF0 | (point >> 18));
+  out[1] = byte(0x80 | ((point >> 12) & 0x3F));
+  out[2] = byte(0x80 | ((point >> 6) & 0x3F));
+  out[3] = byte(0x80 | (point & 0x3F));
+  return 4;
 }
-
-}  // namespace
 
 std::optional<char32_t> OwnDoubleByteCodePoint(std::uint8_t lead, std::uint8_t trail) {
   const auto code = static_cast<std::uint16_t>(lead << 8 | trail);
@@ -71,7 +79,7 @@ std::size_t NextUtf8Piece(Text text, std::size_t at, Utf8Piece& piece) {
   if (IsLeadByte(byte) && at + 1 < text.size()) {
     const auto trail = static_cast<std::uint8_t>(text[at + 1]);
     if (const std::optional<char32_t> point = OwnDoubleByteCodePoint(byte, trail)) {
-      PutUtf8(*point, piece);
+      piece.size = PutUtf8(*point, piece.bytes);
     } else {
       piece.bytes[0] = piece.bytes[1] = '?';
       piece.size = 2;
@@ -79,9 +87,9 @@ std::size_t NextUtf8Piece(Text text, std::size_t at, Utf8Piece& piece) {
     return at + 2;
   }
   if (byte == '\r' || byte == '\n' || (byte >= 0x20 && byte < 0x7F)) {
-    PutUtf8(byte, piece);
+    piece.size = PutUtf8(byte, piece.bytes);
   } else if (byte >= 0xA1 && byte <= 0xDF) {
-    PutUtf8(char32_t{0xFF61} + (byte - 0xA1), piece);
+    piece.size = PutUtf8(char32_t{0xFF61} + (byte - 0xA1), piece.bytes);
   } else {
     piece.bytes[0] = '?';
     piece.size = 1;

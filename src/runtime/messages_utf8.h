@@ -20,6 +20,10 @@
 
 namespace classno {
 
+// `point` in UTF-8 at `out` (room for 4 bytes); the bytes written.
+// Requires: a Unicode scalar value.
+std::size_t PutUtf8(char32_t point, char* out);
+
 // The Unicode code point of the double-byte character `lead` `trail` when
 // a text of the program uses it; none otherwise.
 std::optional<char32_t> OwnDoubleByteCodePoint(std::uint8_t lead, std::uint8_t trail);

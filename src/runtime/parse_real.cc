@@ -38,7 +38,9 @@ constexpr FullWidthSign kFullWidthSigns[] = {
     {0x8195, '&'},  // ＆
 };
 
-int ReadDoubleByte(std::uint16_t code) {
+}  // namespace
+
+int FullWidthAsAscii(std::uint16_t code) {
   if (code >= 0x824F && code <= 0x8258) return '0' + (code - 0x824F);  // ０-９
   if (code >= 0x8260 && code <= 0x8279) return 'A' + (code - 0x8260);  // Ａ-Ｚ
   if (code >= 0x8281 && code <= 0x829A) return 'A' + (code - 0x8281);  // ａ-ｚ
@@ -47,6 +49,8 @@ int ReadDoubleByte(std::uint16_t code) {
   }
   return kOtherCharacter;
 }
+
+namespace {
 
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
@@ -78,7 +82,7 @@ class LineReader {
       // A lead byte without its second byte is no character of a number.
       if (position_ + 1 >= line_.size()) return {kOtherCharacter, 1};
       const auto trail = static_cast<std::uint8_t>(line_[position_ + 1]);
-      return {ReadDoubleByte(static_cast<std::uint16_t>(byte << 8 | trail)), 2};
+      return {FullWidthAsAscii(static_cast<std::uint16_t>(byte << 8 | trail)), 2};
     }
     if (byte >= 0x80) return {kOtherCharacter, 1};  // half-width katakana etc.
     if (byte >= 'a' && byte <= 'z') return {byte - 'a' + 'A', 1};

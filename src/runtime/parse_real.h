@@ -21,6 +21,12 @@ namespace classno {
 // suffix % or & on a number it does not fit.
 std::optional<Real> ParseReal(Text line);
 
+// The ASCII form that the reading of a number gives the double-byte
+// character `code` (lead byte << 8 | trail byte): the full-width digits,
+// letters (in upper case), blank and signs + - . # ! % &; negative for any
+// other.
+int FullWidthAsAscii(std::uint16_t code);
+
 }  // namespace classno
 
 #endif  // CLASSNO_RUNTIME_PARSE_REAL_H_

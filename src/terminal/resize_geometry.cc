@@ -49,7 +49,7 @@ Relocation RelocateAfterResize(const DrawnRows& drawn, int row, int column, int 
   int wrapped_first = kept_first;
   int wrapped_column = drawn.cursor_column;
   if (columns > 0 && drawn.columns > 0 && columns < drawn.columns) {
-    const auto wide = [&drawn](std::size_t index) {
+    const auto wide = [&drawn](std::size_t index) -> const std::vector<int>& {
       static const std::vector<int> kNone;
       return index < drawn.wide.size() ? drawn.wide[index] : kNone;
     };

@@ -10,13 +10,13 @@ namespace {
 
 // What a crash writes after the undos.
 constexpr std::string_view kCrashLineEnd = "\r\n";
+static_assert(RestoreStack::kCrashCapacity >= RestoreStack::kUndoCapacity + kCrashLineEnd.size());
 
 // The shell's line editor sets this mode for its own prompt as well.
 bool ShellSetsItself(RestoreStack::Change change) {
   return change == RestoreStack::Change::kBracketedPaste ||
          change == RestoreStack::Change::kCursorShape;
 }
-
 
 }  // namespace
 

@@ -36,12 +36,11 @@ TerminalConsole::TerminalConsole(std::unique_ptr<Terminal> terminal,
       changes_(std::move(changes)),
       options_(options),
       start_(std::move(start)),
-      glyphs_(glyphs),
       screen_(start_.width, start_.height, start_.row, start_.column),
-      renderer_(*terminal_, glyphs_, options.set_up.kind, start_.height),
+      renderer_(*terminal_, glyphs, options.set_up.kind, start_.height),
       window_(terminal_->Size()) {
   if (options_.input_is_terminal) {
-    keys_ = std::make_unique<TerminalKeySource>(*terminal_, glyphs_, start_.type_ahead);
+    keys_ = std::make_unique<TerminalKeySource>(*terminal_, glyphs, start_.type_ahead);
   }
   start_.type_ahead.clear();
   NoteFailure(start_.write_error);

@@ -170,7 +170,6 @@ class TerminalConsole {
   std::unique_ptr<RestoreStack> changes_;
   Options options_;
   ConsoleStart start_;
-  const Glyphs& glyphs_;
   SessionSignals signals_{this};
   Screen screen_;
   Renderer renderer_;
